@@ -1,0 +1,6 @@
+#!/bin/sh
+# Runs the built programs on real input. Usage: scripts/demo.sh <build directory>
+set -eu
+build=${1:-build}
+echo "== korrin --help"
+"$build/korrin" --help

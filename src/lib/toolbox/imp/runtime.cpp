@@ -1,0 +1,143 @@
+#include "toolbox/runtime.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "toolbox/basic_types.h"
+
+struct RuntimeCoreEvent {
+  uint32_t id;
+  void (*callback)(void*);
+  void* data;
+};
+
+class RuntimeCoreImpl {
+ public:
+  String prefix;
+  bool prefix_enabled = false;
+  bool socket_started = false;
+  std::vector<RuntimeCoreEvent> events;
+};
+
+// g++ orders static initialisers across units only through init_priority: the runtime must
+// exist before any other global that logs from its constructor.
+RuntimeCore Runtime __attribute__((init_priority(101)));
+
+RuntimeCore::RuntimeCore() : impl(new RuntimeCoreImpl) {}
+
+namespace {
+
+// Builds the complete format once so that prefix, colour and text reach the stream in one call.
+std::string compose_format(const RuntimeCoreImpl* impl, int colour, const char* format) {
+  std::string composed;
+  if (impl->prefix_enabled) {
+    composed += '[';
+    composed += impl->prefix.get_unmanaged_string() ? impl->prefix.get_unmanaged_string() : "";
+    composed += "] ";
+  }
+  if (colour >= 0) {
+    composed += "\x1b[";
+    composed += std::to_string(colour);
+    composed += 'm';
+    composed += format;
+    composed += "\x1b[0m";
+  } else {
+    composed += format;
+  }
+  return composed;
+}
+
+void write_message(FILE* stream, const RuntimeCoreImpl* impl, int colour, const char* format,
+                   va_list arguments) {
+  std::string composed = compose_format(impl, colour, format);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  vfprintf(stream, composed.c_str(), arguments);
+#pragma GCC diagnostic pop
+  fflush(stream);
+}
+
+}  // namespace
+
+void RuntimeCore::log(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  write_message(stdout, impl, -1, format, arguments);
+  va_end(arguments);
+}
+
+void RuntimeCore::error(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  write_message(stderr, impl, -1, format, arguments);
+  va_end(arguments);
+}
+
+void RuntimeCore::log(SGR colour, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  write_message(stdout, impl, static_cast<int>(colour), format, arguments);
+  va_end(arguments);
+}
+
+void RuntimeCore::error(SGR colour, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  write_message(stderr, impl, static_cast<int>(colour), format, arguments);
+  va_end(arguments);
+}
+
+void RuntimeCore::setup_prefix(const char* prefix) {
+  if (impl->prefix.get_unmanaged_string() != nullptr) {
+    impl->prefix.update_from(prefix);
+  } else {
+    impl->prefix.copy_from(prefix);
+  }
+  impl->prefix_enabled = true;
+}
+
+void RuntimeCore::reset_prefix() { impl->prefix_enabled = false; }
+
+void RuntimeCore::poll(uint32_t milliseconds) {
+  (void)milliseconds;  // only the socket layer waits; idle callbacks never do
+  for (size_t i = 0; i < impl->events.size(); ++i) {
+    RuntimeCoreEvent& event = impl->events[i];
+    if (event.callback != nullptr) event.callback(event.data);
+  }
+}
+
+void RuntimeCore::sleep(uint64_t milliseconds) {
+  // nanosleep rather than usleep: usleep may refuse a full second or more.
+  struct timespec request;
+  request.tv_sec = static_cast<time_t>(milliseconds / 1000);
+  request.tv_nsec = static_cast<long>((milliseconds % 1000) * 1000000);
+  while (nanosleep(&request, &request) == -1 && errno == EINTR) {
+  }
+}
+
+uint32_t RuntimeCore::register_event(void (*callback)(void*), void* data) {
+  for (RuntimeCoreEvent& event : impl->events) {
+    if (event.callback == nullptr) {
+      event.callback = callback;
+      event.data = data;
+      return event.id;
+    }
+  }
+  uint32_t id = static_cast<uint32_t>(impl->events.size());
+  impl->events.push_back(RuntimeCoreEvent{id, callback, data});
+  return id;
+}
+
+void RuntimeCore::deregister_event(uint32_t id) {
+  if (id >= impl->events.size()) return;
+  impl->events[id].callback = nullptr;
+  impl->events[id].data = nullptr;
+}
+
+int32_t RuntimeCore::pid() { return static_cast<int32_t>(getpid()); }

@@ -1,0 +1,51 @@
+// The process-wide runtime object: logging, idle callbacks, sleep and process id.
+#pragma once
+
+#include <cstdint>
+
+class RuntimeCoreImpl;
+
+class RuntimeCore {
+ public:
+  // ANSI Select Graphic Rendition codes used by the colour variants.
+  enum SGR : uint32_t {
+    red = 31,
+    green = 32,
+    yellow = 33,
+    cyan = 36,
+  };
+
+  RuntimeCore();
+  // No destructor: the implementation lives until the process ends, so logging stays usable
+  // from any other global's destructor.
+
+  // One printf-style message on standard output (log) or standard error (error), preceded by
+  // "[prefix] " while a prefix is set up, flushed at once. Nothing is appended: the caller's
+  // format carries its own line feed.
+  void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // The caller's text wrapped in ESC[<colour>m ... ESC[0m; the prefix stays uncoloured.
+  void log(SGR colour, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  void error(SGR colour, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+  // REQUIRES: prefix contains no '%' (it becomes part of the format).
+  void setup_prefix(const char* prefix);
+  void reset_prefix();
+
+  // Runs every registered idle callback in id order.
+  void poll(uint32_t milliseconds);
+  // REQUIRES: milliseconds * 1000 fits in 32 bits.
+  void sleep(uint64_t milliseconds);
+
+  // Returns the id of the slot now holding the callback; freed slots are reused lowest first.
+  uint32_t register_event(void (*callback)(void*), void* data);
+  // Frees the slot; ids at or beyond the number of slots are ignored.
+  void deregister_event(uint32_t id);
+
+  int32_t pid();
+
+  RuntimeCoreImpl* impl;
+};
+
+// Constructed before every other static object of the program and never destroyed.
+extern RuntimeCore Runtime;

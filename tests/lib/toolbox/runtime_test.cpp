@@ -1,0 +1,141 @@
+#include "toolbox/runtime.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Collects what one of the standard streams receives while the object lives, at the
+// descriptor level, so that only what was flushed is seen.
+class Capture {
+ public:
+  explicit Capture(FILE* stream) : stream_(stream), fd_(fileno(stream)) {
+    fflush(stream_);
+    saved_ = dup(fd_);
+    file_ = tmpfile();
+    dup2(fileno(file_), fd_);
+  }
+  ~Capture() { restore(); }
+  // Returns what reached the descriptor, without flushing the stream first.
+  std::string text() {
+    restore();
+    std::string result;
+    rewind(file_);
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, file_)) > 0) result.append(chunk, n);
+    return result;
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    dup2(saved_, fd_);
+    close(saved_);
+    saved_ = -1;
+  }
+  FILE* stream_;
+  int fd_;
+  int saved_ = -1;
+  FILE* file_;
+};
+
+class RuntimeTest : public ::testing::Test {
+ protected:
+  void TearDown() override { Runtime.reset_prefix(); }
+};
+
+TEST_F(RuntimeTest, PlainLogWritesExactlyTheFormattedTextAndFlushes) {
+  Capture out(stdout);
+  Runtime.log("list %s %d\n", "web", 7);
+  // No fflush here: the runtime must have flushed on its own.
+  EXPECT_EQ(out.text(), "list web 7\n");
+}
+
+TEST_F(RuntimeTest, ErrorGoesToStandardErrorFlushed) {
+  Capture err(stderr);
+  Runtime.error("x\n");
+  EXPECT_EQ(err.text(), "x\n");
+}
+
+TEST_F(RuntimeTest, PrefixIsBracketedAndCanBeTurnedOff) {
+  {
+    Capture err(stderr);
+    Runtime.setup_prefix("core");
+    Runtime.error("x\n");
+    EXPECT_EQ(err.text(), "[core] x\n");
+  }
+  {
+    Capture err(stderr);
+    Runtime.reset_prefix();
+    Runtime.error("x\n");
+    EXPECT_EQ(err.text(), "x\n");
+  }
+}
+
+TEST_F(RuntimeTest, ColourWrapsOnlyTheCallersText) {
+  {
+    Capture out(stdout);
+    Runtime.setup_prefix("core");
+    Runtime.log(RuntimeCore::cyan, "m\n");
+    EXPECT_EQ(out.text(), "[core] \x1b[36mm\n\x1b[0m");
+  }
+  Runtime.reset_prefix();
+  {
+    Capture err(stderr);
+    Runtime.error(RuntimeCore::red, "Mark close '%s'.\n", "a");
+    EXPECT_EQ(err.text(), "\x1b[31mMark close 'a'.\n\x1b[0m");
+  }
+  {
+    Capture out(stdout);
+    Runtime.log(RuntimeCore::green, "g");
+    Runtime.log(RuntimeCore::yellow, "y");
+    EXPECT_EQ(out.text(), "\x1b[32mg\x1b[0m\x1b[33my\x1b[0m");
+  }
+}
+
+std::vector<int> g_calls;
+void record(void* data) { g_calls.push_back(*static_cast<int*>(data)); }
+
+TEST_F(RuntimeTest, IdleCallbacksReuseFreedSlotsAndRunInIdOrder) {
+  int values[] = {10, 11, 12, 13};
+  uint32_t a = Runtime.register_event(record, &values[0]);
+  uint32_t b = Runtime.register_event(record, &values[1]);
+  uint32_t c = Runtime.register_event(record, &values[2]);
+  EXPECT_EQ(b, a + 1);
+  EXPECT_EQ(c, a + 2);
+  Runtime.deregister_event(b);
+  Runtime.deregister_event(1000000);  // ignored
+  g_calls.clear();
+  Runtime.poll(0);
+  EXPECT_EQ(g_calls, (std::vector<int>{10, 12}));
+
+  int reused_value = 20;
+  EXPECT_EQ(Runtime.register_event(record, &reused_value), b);
+  uint32_t d = Runtime.register_event(record, &values[3]);
+  EXPECT_EQ(d, a + 3);
+  g_calls.clear();
+  Runtime.poll(50);
+  EXPECT_EQ(g_calls, (std::vector<int>{10, 20, 12, 13}));
+  for (uint32_t id : {a, b, c, d}) Runtime.deregister_event(id);
+}
+
+TEST_F(RuntimeTest, PollWithoutSocketLayerDoesNotWait) {
+  auto start = std::chrono::steady_clock::now();
+  Runtime.poll(5000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+}
+
+TEST_F(RuntimeTest, PidAndSleep) {
+  EXPECT_EQ(Runtime.pid(), static_cast<int32_t>(getpid()));
+  auto start = std::chrono::steady_clock::now();
+  Runtime.sleep(20);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
+}
+
+}  // namespace
