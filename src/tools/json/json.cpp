@@ -1,0 +1,285 @@
+#include "json/json.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <yajl/yajl_gen.h>
+#include <yajl/yajl_parse.h>
+
+#include "lib/stream.h"
+
+namespace {
+
+constexpr uint64_t chunk_size = 1024;
+
+}  // namespace
+
+struct json_lexer_t {
+  yajl_callbacks callbacks;
+  yajl_handle parser;
+  istream_t* stream;  // borrowed; null once the input ended or failed
+  unsigned char chunk[chunk_size];
+  uint64_t chunk_length;
+  // One chunk can complete more than a chunk's worth of tokens (a run of closing brackets after
+  // a pending value), so the queue grows instead of holding a fixed 1024.
+  json_token_t* tokens;
+  uint64_t capacity;
+  uint64_t read_index;
+  uint64_t count;
+};
+
+struct json_gener_t {
+  yajl_gen generator;
+};
+
+namespace {
+
+/* Callbacks never leave by a jump: a token that cannot be queued stops yajl with 0, which the
+ * peek below reports like any other parse failure. */
+json_token_t* queue_token(void* context, int32_t kind) {
+  auto* lexer = static_cast<json_lexer_t*>(context);
+  if (lexer->count == lexer->capacity) {
+    uint64_t capacity = lexer->capacity * 2;
+    auto* grown = static_cast<json_token_t*>(realloc(lexer->tokens, capacity * sizeof(json_token_t)));
+    if (grown == nullptr) return nullptr;
+    lexer->tokens = grown;
+    lexer->capacity = capacity;
+  }
+  json_token_t* token = &lexer->tokens[lexer->count++];
+  token->kind = kind;
+  token->value.integer = 0;
+  return token;
+}
+
+int on_plain(void* context, int32_t kind) { return queue_token(context, kind) != nullptr; }
+
+int on_null(void* context) { return on_plain(context, JSON_NULL); }
+int on_start_map(void* context) { return on_plain(context, JSON_OBJECT_START); }
+int on_end_map(void* context) { return on_plain(context, JSON_OBJECT_END); }
+int on_start_array(void* context) { return on_plain(context, JSON_ARRAY_START); }
+int on_end_array(void* context) { return on_plain(context, JSON_ARRAY_END); }
+
+int on_boolean(void* context, int value) {
+  json_token_t* token = queue_token(context, JSON_BOOLEAN);
+  if (token == nullptr) return 0;
+  token->value.boolean = value != 0;
+  return 1;
+}
+
+int on_integer(void* context, long long value) {
+  json_token_t* token = queue_token(context, JSON_INTEGER);
+  if (token == nullptr) return 0;
+  token->value.integer = value;
+  return 1;
+}
+
+int on_double(void* context, double value) {
+  json_token_t* token = queue_token(context, JSON_DECIMAL);
+  if (token == nullptr) return 0;
+  token->value.decimal = value;
+  return 1;
+}
+
+int on_text(void* context, int32_t kind, const unsigned char* text, size_t length) {
+  auto* copy = static_cast<char*>(malloc(length + 1));
+  if (copy == nullptr) return 0;
+  memcpy(copy, text, length);
+  copy[length] = 0;
+  json_token_t* token = queue_token(context, kind);
+  if (token == nullptr) {
+    free(copy);
+    return 0;
+  }
+  token->value.text = copy;
+  return 1;
+}
+
+int on_string(void* context, const unsigned char* text, size_t length) {
+  return on_text(context, JSON_STRING, text, length);
+}
+
+int on_map_key(void* context, const unsigned char* text, size_t length) {
+  return on_text(context, JSON_OBJECT_KEY, text, length);
+}
+
+void clear_queue(json_lexer_t* lexer) {
+  for (uint64_t i = 0; i < lexer->count; i++) {
+    json_token_t& token = lexer->tokens[i];
+    if (token.kind == JSON_STRING || token.kind == JSON_OBJECT_KEY) free(token.value.text);
+  }
+  lexer->read_index = 0;
+  lexer->count = 0;
+}
+
+void report_parse_error(json_lexer_t* lexer) {
+  // Verbose form, but without the JSON text: yajl then renders its context line empty.
+  unsigned char* text = yajl_get_error(lexer->parser, 1, nullptr, 0);
+  if (text != nullptr) {
+    puts(reinterpret_cast<char*>(text));
+    yajl_free_error(lexer->parser, text);
+  }
+}
+
+const json_token_t* take(json_lexer_t* lexer) {
+  const json_token_t* token = json_lexer_peek(lexer);
+  if (token != nullptr) lexer->read_index++;
+  return token;
+}
+
+int take_kind(json_lexer_t* lexer, int32_t kind) {
+  const json_token_t* token = take(lexer);
+  return token != nullptr && token->kind == kind ? 0 : -1;
+}
+
+void print_piece(void* context, const char* text, size_t length) {
+  // Failures of the stream are not reported through the generator.
+  (void)ostream_write_len(static_cast<ostream_t*>(context), text, length);
+}
+
+int generated(yajl_gen_status status) { return status == yajl_gen_status_ok ? 0 : -1; }
+
+}  // namespace
+
+json_lexer_t* json_create_lexer(istream_t* stream) {
+  auto* lexer = static_cast<json_lexer_t*>(calloc(1, sizeof(json_lexer_t)));
+  if (lexer == nullptr) abort();
+  lexer->callbacks = yajl_callbacks{on_null,        on_boolean,  on_integer, on_double,
+                                    nullptr,        on_string,   on_start_map, on_map_key,
+                                    on_end_map,     on_start_array, on_end_array};
+  lexer->parser = yajl_alloc(&lexer->callbacks, nullptr, lexer);
+  lexer->capacity = chunk_size;
+  lexer->tokens = static_cast<json_token_t*>(malloc(lexer->capacity * sizeof(json_token_t)));
+  if (lexer->parser == nullptr || lexer->tokens == nullptr) abort();
+  lexer->stream = stream;
+  return lexer;
+}
+
+void json_destroy_lexer(json_lexer_t* lexer) {
+  if (lexer == nullptr) return;
+  clear_queue(lexer);
+  yajl_free(lexer->parser);
+  free(lexer->tokens);
+  free(lexer);
+}
+
+const json_token_t* json_lexer_peek(json_lexer_t* lexer) {
+  if (lexer->stream == nullptr) return nullptr;
+  if (lexer->read_index < lexer->count) return &lexer->tokens[lexer->read_index];
+  clear_queue(lexer);
+  for (;;) {
+    lexer->chunk_length = istream_read_len(lexer->stream, lexer->chunk, chunk_size);
+    if (lexer->chunk_length == 0) {
+      // yajl's end-of-input check never runs: a value cut short simply runs out of tokens.
+      lexer->stream = nullptr;
+      return nullptr;
+    }
+    if (yajl_parse(lexer->parser, lexer->chunk, lexer->chunk_length) != yajl_status_ok) {
+      report_parse_error(lexer);
+      clear_queue(lexer);
+      lexer->stream = nullptr;
+      return nullptr;
+    }
+    if (lexer->count > 0) return &lexer->tokens[0];
+  }
+}
+
+int json_lexer_end_of_stream(json_lexer_t* lexer) { return json_lexer_peek(lexer) == nullptr ? 1 : 0; }
+
+const json_token_t* json_lexer_consume(json_lexer_t* lexer) { return take(lexer); }
+
+int json_lexer_consume_null(json_lexer_t* lexer) { return take_kind(lexer, JSON_NULL); }
+
+int json_lexer_consume_boolean(json_lexer_t* lexer, int32_t* value) {
+  const json_token_t* token = take(lexer);
+  if (token == nullptr || token->kind != JSON_BOOLEAN) return -1;
+  *value = token->value.boolean;
+  return 0;
+}
+
+int json_lexer_consume_integer(json_lexer_t* lexer, int64_t* value) {
+  const json_token_t* token = take(lexer);
+  if (token == nullptr || token->kind != JSON_INTEGER) return -1;
+  *value = token->value.integer;
+  return 0;
+}
+
+int json_lexer_consume_decimal(json_lexer_t* lexer, double* value) {
+  const json_token_t* token = take(lexer);
+  if (token == nullptr || token->kind != JSON_DECIMAL) return -1;
+  *value = token->value.decimal;
+  return 0;
+}
+
+int json_lexer_consume_string(json_lexer_t* lexer, const char** value) {
+  const json_token_t* token = take(lexer);
+  if (token == nullptr || token->kind != JSON_STRING) return -1;
+  *value = token->value.text;
+  return 0;
+}
+
+int json_lexer_consume_object_key(json_lexer_t* lexer, const char** value) {
+  const json_token_t* token = take(lexer);
+  if (token == nullptr || token->kind != JSON_OBJECT_KEY) return -1;
+  *value = token->value.text;
+  return 0;
+}
+
+int json_lexer_consume_object_start(json_lexer_t* lexer) { return take_kind(lexer, JSON_OBJECT_START); }
+int json_lexer_consume_object_end(json_lexer_t* lexer) { return take_kind(lexer, JSON_OBJECT_END); }
+int json_lexer_consume_array_start(json_lexer_t* lexer) { return take_kind(lexer, JSON_ARRAY_START); }
+int json_lexer_consume_array_end(json_lexer_t* lexer) { return take_kind(lexer, JSON_ARRAY_END); }
+
+json_gener_t* json_create_gener(ostream_t* stream, const char* indent) {
+  auto* gener = static_cast<json_gener_t*>(calloc(1, sizeof(json_gener_t)));
+  if (gener == nullptr) abort();
+  gener->generator = yajl_gen_alloc(nullptr);
+  if (gener->generator == nullptr) abort();
+  yajl_gen_config(gener->generator, yajl_gen_print_callback, print_piece, static_cast<void*>(stream));
+  if (indent != nullptr) {
+    yajl_gen_config(gener->generator, yajl_gen_beautify, 1);
+    yajl_gen_config(gener->generator, yajl_gen_indent_string, indent);
+  }
+  return gener;
+}
+
+void json_destroy_gener(json_gener_t* gener) {
+  if (gener == nullptr) return;
+  yajl_gen_free(gener->generator);
+  free(gener);
+}
+
+int json_gener_generate_null(json_gener_t* gener) { return generated(yajl_gen_null(gener->generator)); }
+
+int json_gener_generate_boolean(json_gener_t* gener, int32_t value) {
+  return generated(yajl_gen_bool(gener->generator, value));
+}
+
+int json_gener_generate_integer(json_gener_t* gener, int64_t value) {
+  return generated(yajl_gen_integer(gener->generator, value));
+}
+
+int json_gener_generate_decimal(json_gener_t* gener, double value) {
+  return generated(yajl_gen_double(gener->generator, value));
+}
+
+int json_gener_generate_string(json_gener_t* gener, const char* text) {
+  return generated(yajl_gen_string(gener->generator, reinterpret_cast<const unsigned char*>(text),
+                                   strlen(text)));
+}
+
+int json_gener_generate_object_start(json_gener_t* gener) {
+  return generated(yajl_gen_map_open(gener->generator));
+}
+
+int json_gener_generate_object_end(json_gener_t* gener) {
+  return generated(yajl_gen_map_close(gener->generator));
+}
+
+int json_gener_generate_array_start(json_gener_t* gener) {
+  return generated(yajl_gen_array_open(gener->generator));
+}
+
+int json_gener_generate_array_end(json_gener_t* gener) {
+  return generated(yajl_gen_array_close(gener->generator));
+}

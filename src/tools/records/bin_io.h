@@ -1,0 +1,32 @@
+/* Byte-level reading and writing shared by the tools' binary records (package image). */
+#pragma once
+
+#include <stdint.h>
+
+#include "toolbox/stream_t.h"
+
+/* The fingerprint of package image: 64 characters, written without terminator. */
+constexpr char bin_image_fingerprint[] =
+    "d95b246cca0c3b04d105771d58246fa0e706a6d44ac97d6cb4bab99390a02582";
+constexpr uint64_t bin_fingerprint_size = 64;
+
+/* Lengths up to this are read straight into a block of their own size; longer ones only grow
+ * their buffer as the bytes actually arrive, so a length from a damaged file costs no memory. */
+constexpr uint64_t bin_direct_read_limit = 64 * 1024;
+
+enum bin_fingerprint_result { BIN_FINGERPRINT_OK, BIN_FINGERPRINT_SHORT, BIN_FINGERPRINT_MISMATCH };
+
+/* Reads exactly length bytes; false when the stream ends or fails first. */
+bool bin_read_exact(istream_t* in, void* buffer, uint64_t length);
+bin_fingerprint_result bin_read_fingerprint(istream_t* in);
+/* Big-endian integers; false on a short read. */
+bool bin_read_u32(istream_t* in, uint32_t* value);
+bool bin_read_u64(istream_t* in, uint64_t* value);
+
+/* Reads length bytes into a new malloc'd block of length + 1 bytes with a terminator after
+ * them; the caller frees it. Null when the stream ends first. */
+char* bin_read_block(istream_t* in, uint64_t length);
+
+/* Writes exactly length bytes; false on a short write. */
+bool bin_write(ostream_t* out, const void* data, uint64_t length);
+bool bin_write_u32(ostream_t* out, uint32_t value);

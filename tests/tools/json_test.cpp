@@ -1,0 +1,227 @@
+// The JSON pull lexer and the generator over yajl.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json/json.h"
+#include "record_bytes.h"
+
+namespace {
+
+using record_bytes::MemoryIn;
+using record_bytes::MemoryOut;
+
+std::string render(const json_token_t& t) {
+  switch (t.kind) {
+    case JSON_NULL: return "null";
+    case JSON_BOOLEAN: return t.value.boolean ? "true" : "false";
+    case JSON_INTEGER: return "int:" + std::to_string(t.value.integer);
+    case JSON_DECIMAL: return "dec:" + std::to_string(t.value.decimal);
+    case JSON_STRING: return "str:" + std::string(t.value.text);
+    case JSON_OBJECT_KEY: return "key:" + std::string(t.value.text);
+    case JSON_OBJECT_START: return "{";
+    case JSON_OBJECT_END: return "}";
+    case JSON_ARRAY_START: return "[";
+    case JSON_ARRAY_END: return "]";
+  }
+  return "?";
+}
+
+// Every token the lexer hands out for the text, and what it printed on standard output.
+struct Lexed {
+  std::vector<std::string> tokens;
+  std::string printed;
+};
+
+Lexed lex(const std::string& text, bool capture = true) {
+  Lexed out;
+  MemoryIn in(text);
+  json_lexer_t* lexer = json_create_lexer(in.get());
+  if (capture) testing::internal::CaptureStdout();
+  while (const json_token_t* t = json_lexer_consume(lexer)) out.tokens.push_back(render(*t));
+  if (capture) {
+    fflush(stdout);
+    out.printed = testing::internal::GetCapturedStdout();
+  }
+  EXPECT_EQ(json_lexer_end_of_stream(lexer), 1);
+  json_destroy_lexer(lexer);
+  return out;
+}
+
+using Tokens = std::vector<std::string>;
+
+TEST(JsonLexer, TokensOfEveryKind) {
+  Lexed l = lex("{\"a\": [null, true, false, -12, 1.5, \"x\\u00e9\\n\"], \"b\": {}}  \n");
+  EXPECT_EQ(l.tokens, (Tokens{"{", "key:a", "[", "null", "true", "false", "int:-12", "dec:1.500000",
+                              "str:x\xC3\xA9\n", "]", "key:b", "{", "}", "}"}));
+  EXPECT_EQ(l.printed, "");
+}
+
+TEST(JsonLexer, PeekDoesNotTakeAndConsumeTakesWhateverComes) {
+  MemoryIn in("[1, \"a\", \"b\"]");
+  json_lexer_t* lexer = json_create_lexer(in.get());
+  ASSERT_NE(json_lexer_peek(lexer), nullptr);
+  EXPECT_EQ(json_lexer_peek(lexer)->kind, JSON_ARRAY_START);
+  EXPECT_EQ(json_lexer_consume_object_start(lexer), -1);  // took the "["
+  const char* text = nullptr;
+  EXPECT_EQ(json_lexer_consume_string(lexer, &text), -1);  // took the 1
+  EXPECT_EQ(json_lexer_consume_string(lexer, &text), 0);
+  EXPECT_STREQ(text, "a");
+  EXPECT_EQ(json_lexer_consume_object_key(lexer, &text), -1);
+  EXPECT_EQ(json_lexer_consume_array_end(lexer), 0);
+  EXPECT_EQ(json_lexer_end_of_stream(lexer), 1);
+  EXPECT_EQ(json_lexer_consume_array_end(lexer), -1);
+  json_destroy_lexer(lexer);
+}
+
+TEST(JsonLexer, ConsumersOfValues) {
+  MemoryIn in("[null, true, 7, 2.5]");
+  json_lexer_t* lexer = json_create_lexer(in.get());
+  int32_t b = 0;
+  int64_t i = 0;
+  double d = 0;
+  EXPECT_EQ(json_lexer_consume_array_start(lexer), 0);
+  EXPECT_EQ(json_lexer_consume_null(lexer), 0);
+  EXPECT_EQ(json_lexer_consume_boolean(lexer, &b), 0);
+  EXPECT_EQ(json_lexer_consume_integer(lexer, &i), 0);
+  EXPECT_EQ(json_lexer_consume_decimal(lexer, &d), 0);
+  EXPECT_EQ(b, 1);
+  EXPECT_EQ(i, 7);
+  EXPECT_EQ(d, 2.5);
+  EXPECT_EQ(json_lexer_consume_null(lexer), -1);
+  json_destroy_lexer(lexer);
+}
+
+TEST(JsonLexer, NoStreamAndEmptyInputGiveNoTokens) {
+  json_lexer_t* lexer = json_create_lexer(nullptr);
+  EXPECT_EQ(json_lexer_peek(lexer), nullptr);
+  EXPECT_EQ(json_lexer_end_of_stream(lexer), 1);
+  json_destroy_lexer(lexer);
+  EXPECT_EQ(lex("").tokens, Tokens{});
+  EXPECT_EQ(lex("   \n").tokens, Tokens{});
+}
+
+TEST(JsonLexer, InputCutInsideAValueRunsOutQuietly) {
+  Lexed l = lex("{\"a\": [tr");
+  EXPECT_EQ(l.tokens, (Tokens{"{", "key:a", "["}));
+  EXPECT_EQ(l.printed, "");
+}
+
+TEST(JsonLexer, TokensAcrossChunkBoundariesAreTheSame) {
+  const std::string doc = "{\"system types\": {\"web\": {\"majors\": {\"3\": {\"stable\": \"14\"}}}, \"n\": [12345, -1.25e3, true]}}";
+  const Tokens expected = lex(doc).tokens;
+  // Padding moves every token across the first chunk boundary in turn.
+  for (size_t pad = 1024 - doc.size(); pad <= 1024; pad++) {
+    EXPECT_EQ(lex(std::string(pad, ' ') + doc, false).tokens, expected) << pad;
+  }
+  const std::string long_text(3000, 'x');
+  EXPECT_EQ(lex("[\"" + long_text + "\", \"" + long_text + "\"]").tokens,
+            (Tokens{"[", "str:" + long_text, "str:" + long_text, "]"}));
+}
+
+TEST(JsonLexer, OneChunkCanCompleteMoreThan1024Tokens) {
+  // Chunk 1 opens 1024 arrays, chunk 2 leaves a number pending, chunk 3 holds 1024 closing
+  // brackets: with the number it completes 1025 tokens at once.
+  const std::string doc = std::string(1024, '[') + std::string(1023, ' ') + "1" + std::string(1024, ']');
+  Lexed l = lex(doc);
+  ASSERT_EQ(l.tokens.size(), 2049u);
+  EXPECT_EQ(l.tokens[1023], "[");
+  EXPECT_EQ(l.tokens[1024], "int:1");
+  EXPECT_EQ(l.tokens[1025], "]");
+  EXPECT_EQ(l.tokens[2048], "]");
+  EXPECT_EQ(l.printed, "");
+}
+
+TEST(JsonLexer, SyntaxErrorPrintsYajlTextAndDropsTheChunksTokens) {
+  Lexed l = lex("{\"a\" 1}");
+  EXPECT_EQ(l.tokens, Tokens{});
+  EXPECT_EQ(l.printed,
+            "parse error: object key and value must be separated by a colon (':')\n"
+            "                                  \n"
+            "                     (right here) ------^\n"
+            "\n");
+
+  // Tokens of earlier chunks were handed out; those of the failing chunk are not.
+  Lexed late = lex("[" + std::string(1100, ' ') + "1, 2 3]");
+  EXPECT_EQ(late.tokens, Tokens{"["});
+  EXPECT_NE(late.printed.find("parse error"), std::string::npos);
+
+  Lexed garbage = lex("{} x");
+  EXPECT_EQ(garbage.tokens, Tokens{});
+  EXPECT_EQ(garbage.printed.rfind("parse error: trailing garbage\n", 0), 0u) << garbage.printed;
+
+  Lexed comment = lex("[1] // no comments");
+  EXPECT_EQ(comment.tokens, Tokens{});
+  EXPECT_NE(comment.printed.find("error"), std::string::npos);
+
+  Lexed utf8 = lex("[\"\xFF\"]");
+  EXPECT_EQ(utf8.tokens, Tokens{});
+  EXPECT_NE(utf8.printed.find("invalid bytes in UTF8 string"), std::string::npos) << utf8.printed;
+}
+
+// What the generator printed for the calls that gen makes.
+template <class Calls>
+std::string generate(const char* indent, Calls calls) {
+  MemoryOut out;
+  json_gener_t* g = json_create_gener(out.get(), indent);
+  calls(g);
+  json_destroy_gener(g);
+  return out.bytes();
+}
+
+void example(json_gener_t* g) {
+  EXPECT_EQ(json_gener_generate_object_start(g), 0);
+  EXPECT_EQ(json_gener_generate_string(g, "platform version"), 0);
+  EXPECT_EQ(json_gener_generate_string(g, "1.0"), 0);
+  EXPECT_EQ(json_gener_generate_string(g, "list"), 0);
+  EXPECT_EQ(json_gener_generate_array_start(g), 0);
+  EXPECT_EQ(json_gener_generate_null(g), 0);
+  EXPECT_EQ(json_gener_generate_boolean(g, 0), 0);
+  EXPECT_EQ(json_gener_generate_integer(g, -7), 0);
+  EXPECT_EQ(json_gener_generate_decimal(g, 2.5), 0);
+  EXPECT_EQ(json_gener_generate_object_start(g), 0);
+  EXPECT_EQ(json_gener_generate_object_end(g), 0);
+  EXPECT_EQ(json_gener_generate_array_end(g), 0);
+  EXPECT_EQ(json_gener_generate_object_end(g), 0);
+}
+
+TEST(JsonGenerator, CompactAndIndentedLayouts) {
+  EXPECT_EQ(generate(nullptr, example), "{\"platform version\":\"1.0\",\"list\":[null,false,-7,2.5,{}]}");
+  EXPECT_EQ(generate("  ", example),
+            "{\n"
+            "  \"platform version\": \"1.0\",\n"
+            "  \"list\": [\n"
+            "    null,\n"
+            "    false,\n"
+            "    -7,\n"
+            "    2.5,\n"
+            "    {\n"
+            "\n"
+            "    }\n"
+            "  ]\n"
+            "}\n");
+}
+
+TEST(JsonGenerator, EscapesControlCharactersAndPassesOtherBytes) {
+  std::string out = generate(nullptr, [](json_gener_t* g) {
+    EXPECT_EQ(json_gener_generate_string(g, "\x01\x1f\b\f\n\r\t\"\\/\x7f\xC3\xA9\xFF"), 0);
+  });
+  EXPECT_EQ(out, "\"\\u0001\\u001F\\b\\f\\n\\r\\t\\\"\\\\/\x7f\xC3\xA9\xFF\"");
+}
+
+TEST(JsonGenerator, RefusalsAreMinusOne) {
+  generate(nullptr, [](json_gener_t* g) {
+    EXPECT_EQ(json_gener_generate_object_start(g), 0);
+    EXPECT_EQ(json_gener_generate_integer(g, 1), -1);  // a key must be a string
+    EXPECT_EQ(json_gener_generate_object_end(g), 0);
+    EXPECT_EQ(json_gener_generate_null(g), -1);  // the document is complete
+    EXPECT_EQ(json_gener_generate_decimal(g, 1.0 / 0.0), -1);
+  });
+  EXPECT_EQ(generate(nullptr, [](json_gener_t* g) {
+              EXPECT_EQ(json_gener_generate_decimal(g, 0.0 / 0.0), -1);
+            }),
+            "");
+}
+
+}  // namespace
