@@ -263,4 +263,14 @@ TEST(VersionInfoBinary, FailedReadKeepsTheEntriesReadSoFar) {
   EXPECT_EQ(p.error(), "insufficient bytes to read uint32");
 }
 
+TEST(VersionInfoBinary, FailureExitPrintsTheProgramsMessageWithTheRootsText) {
+  EXPECT_EXIT(
+      {
+        Parsed p;
+        parse(p, web3 + "x");
+        if (p.result != 0) records_exit_failure("Unable to load binary versions: %s\n", p.root->error);
+      },
+      ::testing::ExitedWithCode(1), "^\\[[0-9]+\\] Unable to load binary versions: trailing bytes\n$");
+}
+
 }  // namespace
