@@ -31,8 +31,12 @@ using socket_test::pending;
 using socket_test::read_exactly;
 using socket_test::write_all;
 
+// The message lends bytes: the string must outlive it.
 socket_msg_t message_of(const std::string& bytes) {
   return socket_msg_t{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+}
+socket_msg_t message_of(const char* text) {
+  return socket_msg_t{reinterpret_cast<const uint8_t*>(text), strlen(text)};
 }
 
 std::string text_of(const socket_msg_t& message) {
