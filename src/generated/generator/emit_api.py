@@ -386,7 +386,7 @@ def write_header(message):
         if node.properties:
             out.append("")
             out.append("  // Each property is assigned once; a second call prints the misuse and throws")
-            out.append("  // Imp::%s. Texts are copied." % EXCEPTION)
+            out.append("  // Imp::%s. A text must not be null; it is copied." % EXCEPTION)
             for prop in node.properties:
                 if prop.number is not None and prop.number.natural:
                     out.append("  // 0 fails with Error kind 5 and leaves the property assigned without a value.")
@@ -403,7 +403,7 @@ def write_header(message):
         for collection in node.collections:
             entry = collection.entry.class_name
             out.append("")
-            out.append("  // A new entry; a present key fails with Error kind 1.")
+            out.append("  // A new entry under a copy of key (not null); a present key fails with Error kind 1.")
             out.append("  %s createEntryIn_%s(const char* key);" % (entry, collection.ident))
             out.append("  // The entry of key, created when missing.")
             out.append("  %s createEntryIfNotExistsIn_%s(const char* key);" % (entry, collection.ident))

@@ -50,7 +50,7 @@ class Cfailure {
   ~Cfailure();
 
   // Each property is assigned once; a second call prints the misuse and throws
-  // Imp::DebugPropertyValidationException. Texts are copied.
+  // Imp::DebugPropertyValidationException. A text must not be null; it is copied.
   void set_reason(const char* value);
 
   Imp::Cfailure* imp;
@@ -83,7 +83,7 @@ class Cdata {
   Cdata& operator=(Cdata other);
   ~Cdata();
 
-  // A new entry; a present key fails with Error kind 1.
+  // A new entry under a copy of key (not null); a present key fails with Error kind 1.
   Cstack_names createEntryIn_stack_names(const char* key);
   // The entry of key, created when missing.
   Cstack_names createEntryIfNotExistsIn_stack_names(const char* key);

@@ -53,7 +53,7 @@ class Cdelete {
   ~Cdelete();
 
   // Each property is assigned once; a second call prints the misuse and throws
-  // Imp::DebugPropertyValidationException. Texts are copied.
+  // Imp::DebugPropertyValidationException. A text must not be null; it is copied.
   void set_stack_name(const char* value);
 
   Imp::Cdelete* imp;
@@ -79,7 +79,7 @@ class Crename {
   ~Crename();
 
   // Each property is assigned once; a second call prints the misuse and throws
-  // Imp::DebugPropertyValidationException. Texts are copied.
+  // Imp::DebugPropertyValidationException. A text must not be null; it is copied.
   void set_new_name(const char* value);
   void set_old_name(const char* value);
 
@@ -95,7 +95,7 @@ class Cselect {
   ~Cselect();
 
   // Each property is assigned once; a second call prints the misuse and throws
-  // Imp::DebugPropertyValidationException. Texts are copied.
+  // Imp::DebugPropertyValidationException. A text must not be null; it is copied.
   void set_stack_name(const char* value);
 
   Imp::Cselect* imp;
@@ -110,7 +110,7 @@ class Cupload {
   ~Cupload();
 
   // Each property is assigned once; a second call prints the misuse and throws
-  // Imp::DebugPropertyValidationException. Texts are copied.
+  // Imp::DebugPropertyValidationException. A text must not be null; it is copied.
   // 0 fails with Error kind 5 and leaves the property assigned without a value.
   void set_image_size(uint64_t value);
   void set_stack_name(const char* value);

@@ -59,7 +59,7 @@ class Cinstance_download {
   ~Cinstance_download();
 
   // Each property is assigned once; a second call prints the misuse and throws
-  // Imp::DebugPropertyValidationException. Texts are copied.
+  // Imp::DebugPropertyValidationException. A text must not be null; it is copied.
   void set_system_name(const char* value);
 
   Imp::Cinstance_download* imp;
@@ -74,7 +74,7 @@ class Cread_log {
   ~Cread_log();
 
   // Each property is assigned once; a second call prints the misuse and throws
-  // Imp::DebugPropertyValidationException. Texts are copied.
+  // Imp::DebugPropertyValidationException. A text must not be null; it is copied.
   // 0 fails with Error kind 5 and leaves the property assigned without a value.
   void set_records(uint64_t value);
 
@@ -90,7 +90,7 @@ class Crestart {
   ~Crestart();
 
   // Each property is assigned once; a second call prints the misuse and throws
-  // Imp::DebugPropertyValidationException. Texts are copied.
+  // Imp::DebugPropertyValidationException. A text must not be null; it is copied.
   void set_system_name(const char* value);
 
   Imp::Crestart* imp;
@@ -138,7 +138,7 @@ class Cupgrade {
   ~Cupgrade();
 
   // Each property is assigned once; a second call prints the misuse and throws
-  // Imp::DebugPropertyValidationException. Texts are copied.
+  // Imp::DebugPropertyValidationException. A text must not be null; it is copied.
   void set_system_name(const char* value);
 
   Imp::Cupgrade* imp;

@@ -105,7 +105,7 @@ class Clisting {
   Clisting& operator=(Clisting other);
   ~Clisting();
 
-  // A new entry; a present key fails with Error kind 1.
+  // A new entry under a copy of key (not null); a present key fails with Error kind 1.
   Csystems createEntryIn_systems(const char* key);
   // The entry of key, created when missing.
   Csystems createEntryIfNotExistsIn_systems(const char* key);
@@ -133,7 +133,7 @@ class Clog_record {
   ~Clog_record();
 
   // Each property is assigned once; a second call prints the misuse and throws
-  // Imp::DebugPropertyValidationException. Texts are copied.
+  // Imp::DebugPropertyValidationException. A text must not be null; it is copied.
   void set_time(int64_t value);
   void set_value(const char* value);
 
@@ -192,7 +192,7 @@ class Crename {
   ~Crename();
 
   // Each property is assigned once; a second call prints the misuse and throws
-  // Imp::DebugPropertyValidationException. Texts are copied.
+  // Imp::DebugPropertyValidationException. A text must not be null; it is copied.
   void set_name(const char* value);
 
   Imp::Crename* imp;
@@ -278,7 +278,7 @@ class Clinked {
   ~Clinked();
 
   // Each property is assigned once; a second call prints the misuse and throws
-  // Imp::DebugPropertyValidationException. Texts are copied.
+  // Imp::DebugPropertyValidationException. A text must not be null; it is copied.
   void set_version(const char* value);
 
   // Chooses the variant once; a second choice prints the misuse and throws
@@ -367,7 +367,7 @@ class Cproxy {
   ~Cproxy();
 
   // Each property is assigned once; a second call prints the misuse and throws
-  // Imp::DebugPropertyValidationException. Texts are copied.
+  // Imp::DebugPropertyValidationException. A text must not be null; it is copied.
   void set_name(const char* value);
 
   Imp::Cproxy* imp;
@@ -393,7 +393,7 @@ class Csystem__type {
   ~Csystem__type();
 
   // Each property is assigned once; a second call prints the misuse and throws
-  // Imp::DebugPropertyValidationException. Texts are copied.
+  // Imp::DebugPropertyValidationException. A text must not be null; it is copied.
   void set_name(const char* value);
 
   Imp::Csystem__type* imp;
@@ -475,7 +475,7 @@ class Cobject {
   ~Cobject();
 
   // Each property is assigned once; a second call prints the misuse and throws
-  // Imp::DebugPropertyValidationException. Texts are copied.
+  // Imp::DebugPropertyValidationException. A text must not be null; it is copied.
   void set_name(const char* value);
   // 0 fails with Error kind 5 and leaves the property assigned without a value.
   void set_size(uint64_t value);
