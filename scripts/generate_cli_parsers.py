@@ -1,0 +1,462 @@
+#!/usr/bin/env python3
+"""Generates the command-line parser modules of src/generated/cli/ from the grammars beside them.
+
+    scripts/generate_cli_parsers.py           rewrite every generated file
+    scripts/generate_cli_parsers.py --check   rewrite nothing; exit 1 naming each file that differs
+
+A grammar (grammars/<program>.json) is a list of elements, each with a name, a kind and a help
+text. Kinds: "text", "path" (with "of": "file" or "directory"), "socket" (two arguments: numeric
+address, then port), "option" (its name is its word, such as "--batch") and "choice" (with
+"alternatives", each a word and the text, path or socket elements that follow it).
+
+The generated code prints through cli_support (report, caret, usage rows); this script owns the
+rest of what the parsers share: parse order, record layout, markers and the message texts.
+"""
+
+import json
+import sys
+from pathlib import Path
+
+REPOSITORY = Path(__file__).resolve().parent.parent
+CLI_DIRECTORY = REPOSITORY / "src" / "generated" / "cli"
+GRAMMARS = ("korrin", "extractor", "tamsel")
+
+USAGE_KIND = {"text": "text", "socket": "tcp-ip tcp-port", "option": "option", "choice": "switch"}
+USAGE_PATH_KIND = {"file": "file-path", "directory": "directory-path"}
+MESSAGE_KIND = {"text": "text", "path": "path", "socket": "tcp/ip socket", "choice": "choice"}
+MARKER = "'%'"
+SUPERFLUOUS = "superfluous command line argument(s)"
+
+
+def c_string(text):
+    out = ['"']
+    for ch in text:
+        if ch in '"\\':
+            out.append("\\" + ch)
+        elif " " <= ch <= "~":
+            out.append(ch)
+        else:
+            out.append("\\%03o" % ord(ch))
+    out.append('"')
+    return "".join(out)
+
+
+def identifier(name):
+    """Identifier of an element in function and type names: "--batch" gives "__batch"."""
+    return name.replace("-", "_").replace(" ", "_")
+
+
+def member(name):
+    """Member name of an element in its record: "--batch" gives "batch"."""
+    return identifier(name.lstrip("-"))
+
+
+def usage_kind(element):
+    if element["kind"] == "path":
+        return USAGE_PATH_KIND[element["of"]]
+    return USAGE_KIND[element["kind"]]
+
+
+def missing_message(element):
+    kind = element["kind"]
+    if kind == "socket":
+        return "tcp/ip socket '%s' requires 2 arguments, but less arguments are available" % element["name"]
+    return "%s '%s' requires an argument, but no argument is available" % (MESSAGE_KIND[kind], element["name"])
+
+
+def notation(element):
+    kind = element["kind"]
+    if kind == "option":
+        return "[%s]" % element["name"]
+    if kind == "choice":
+        return "[%s]" % " | ".join(
+            " ".join([alternative["word"]] + [notation(e) for e in alternative["elements"]])
+            for alternative in element["alternatives"])
+    return "'%s'" % element["name"]
+
+
+def check_grammar(grammar):
+    def check_leaf(element, where):
+        if element["kind"] not in ("text", "path", "socket"):
+            raise SystemExit("%s: element '%s' of kind %s is not supported there" % (where, element["name"], element["kind"]))
+        if element["kind"] == "path" and element.get("of") not in USAGE_PATH_KIND:
+            raise SystemExit("%s: path '%s' needs \"of\": file or directory" % (where, element["name"]))
+
+    for element in grammar["elements"]:
+        if element["kind"] == "choice":
+            for alternative in element["alternatives"]:
+                for inner in alternative["elements"]:
+                    check_leaf(inner, "alternative " + alternative["word"])
+        elif element["kind"] == "option":
+            if not element["name"].startswith("-"):
+                raise SystemExit("option '%s' must be a word starting with '-'" % element["name"])
+        else:
+            check_leaf(element, "root")
+
+
+class Generator:
+    def __init__(self, program, grammar):
+        self.program = program
+        self.grammar = grammar
+        self.prefix = grammar["prefix"]
+        self.module = grammar["module"]
+        self.exported = grammar["export_element_parsers"]
+        self.cursor_type = self.prefix + "arguments_t"
+        self.reporter_type = self.prefix + "reporter_f"
+        self.root_type = self.prefix + "root_t"
+
+    # Names -----------------------------------------------------------------------------------
+
+    def fn(self, operation):
+        return self.prefix + operation
+
+    def record_type(self, *path):
+        return self.prefix + "___".join(("root",) + tuple(identifier(p) for p in path)) + "_t"
+
+    def parser_name(self, *path):
+        return self.prefix + "___".join(("root",) + tuple(identifier(p) for p in path)) + "_do_parse_f"
+
+    # Records ---------------------------------------------------------------------------------
+
+    def members(self, elements, path):
+        """Member declarations of a record, in byte order of the element names."""
+        lines = []
+        for element in sorted(elements, key=lambda e: e["name"].encode()):
+            name = member(element["name"])
+            kind = element["kind"]
+            if kind in ("text", "path"):
+                lines.append("  const char* %s;" % name)
+            elif kind == "socket":
+                lines.append("  %s %s;" % (self.record_type(*path, element["name"]), name))
+            elif kind == "option":
+                lines.append("  uint32_t %s_set;  // 1 when \"%s\" was given, else 0" % (name, element["name"]))
+                lines.append("  %s %s;" % (self.record_type(*path, element["name"]), name))
+            elif kind == "choice":
+                numbers = ", ".join("%d %s" % (i, a["word"]) for i, a in enumerate(element["alternatives"]))
+                lines.append("  uint32_t %s;  // %s" % (name, numbers))
+                lines.append("  %s %s_args;" % (self.record_type(*path, element["name"]), name))
+        lines.append("  char marker;")
+        return lines
+
+    def record_declarations(self):
+        out = []
+        for element in self.grammar["elements"]:
+            kind = element["kind"]
+            if kind == "socket":
+                out.append("// Element '%s': the address, then the port. No marker of its own." % element["name"])
+                out.append("struct %s {" % self.record_type(element["name"]))
+                out.append("  const char* tcp_ip;")
+                out.append("  const char* tcp_port;")
+                out.append("};")
+                out.append("")
+            elif kind == "option":
+                out.append("// Option \"%s\"." % element["name"])
+                out.append("struct %s {" % self.record_type(element["name"]))
+                out.append("  char marker;")
+                out.append("};")
+                out.append("")
+            elif kind == "choice":
+                for alternative in element["alternatives"]:
+                    out.append("// Alternative \"%s\" of choice '%s'." % (alternative["word"], element["name"]))
+                    out.append("struct %s {" % self.record_type(element["name"], alternative["word"]))
+                    out.extend(self.members(alternative["elements"], (element["name"], alternative["word"])))
+                    out.append("};")
+                    out.append("")
+                out.append("// Choice '%s': the record of the chosen alternative." % element["name"])
+                out.append("union %s {" % self.record_type(element["name"]))
+                for alternative in element["alternatives"]:
+                    out.append("  %s %s_args;" % (self.record_type(element["name"], alternative["word"]),
+                                                  member(alternative["word"])))
+                out.append("};")
+                out.append("")
+        out.append("struct %s {" % self.root_type)
+        out.extend(self.members(self.grammar["elements"], ()))
+        out.append("};")
+        return out
+
+    # Parsing ---------------------------------------------------------------------------------
+
+    def parse_leaf(self, element, target):
+        """Statements that fill a text, path or socket element into target (a member access)."""
+        size = self.fn("arguments_size")
+        consume = self.fn("arguments_consume")
+        wanted = 2 if element["kind"] == "socket" else 1
+        out = [
+            "  if (%s(arguments) < %d) {" % (size, wanted),
+            "    reporter(arguments, %s);" % c_string(missing_message(element)),
+            "    return -1;",
+            "  }",
+        ]
+        if element["kind"] == "socket":
+            out.append("  %s.tcp_ip = %s(arguments);" % (target, consume))
+            out.append("  %s.tcp_port = %s(arguments);" % (target, consume))
+        else:
+            out.append("  %s = %s(arguments);" % (target, consume))
+        return out
+
+    def parse_option(self, element):
+        name = member(element["name"])
+        return [
+            "  if (%s(arguments) > 0 && strcmp(%s(arguments), %s) == 0) {"
+            % (self.fn("arguments_size"), self.fn("arguments_peek"), c_string(element["name"])),
+            "    %s(arguments);" % self.fn("arguments_consume"),
+            "    record->%s_set = 1;" % name,
+            "    if (%s(arguments, &record->%s, reporter) < 0) return -1;" % (self.parser_name(element["name"]), name),
+            "  } else {",
+            "    record->%s_set = 0;" % name,
+            "  }",
+        ]
+
+    def parse_choice(self, element):
+        name = member(element["name"])
+        out = [
+            "  if (%s(arguments) < 1) {" % self.fn("arguments_size"),
+            "    reporter(arguments, %s);" % c_string(missing_message(element)),
+            "    return -1;",
+            "  }",
+            "  const char* %s_word = %s(arguments);" % (name, self.fn("arguments_consume")),
+        ]
+        for index, alternative in enumerate(element["alternatives"]):
+            out.append("  %sif (strcmp(%s_word, %s) == 0) {" % ("" if index == 0 else "} else ", name,
+                                                             c_string(alternative["word"])))
+            out.append("    record->%s = %d;" % (name, index))
+            out.append("    if (%s(arguments, &record->%s_args.%s_args, reporter) < 0) return -1;"
+                       % (self.parser_name(element["name"], alternative["word"]), name, member(alternative["word"])))
+        out.append("  } else {")
+        # The word is already consumed, so the caret stands under the argument after it.
+        out.append("    reporter(arguments, %s);" % c_string("invalid value for choice '%s'" % element["name"]))
+        out.append("    return -1;")
+        out.append("  }")
+        return out
+
+    def parser_signature(self, name, record_type, used=True):
+        linkage = "" if self.exported else "static "
+        if used:
+            params = "%s* arguments, %s* record, %s reporter" % (self.cursor_type, record_type, self.reporter_type)
+        else:
+            params = "%s* /*arguments*/, %s* record, %s /*reporter*/" % (self.cursor_type, record_type,
+                                                                          self.reporter_type)
+        return "%sint %s(\n    %s)" % (linkage, name, params)
+
+    def sub_parser_records(self):
+        """(parser name, record type, alternative elements or None) for each record below the root."""
+        records = []
+        for element in self.grammar["elements"]:
+            if element["kind"] == "option":
+                records.append((self.parser_name(element["name"]), self.record_type(element["name"]), None))
+            elif element["kind"] == "choice":
+                for alternative in element["alternatives"]:
+                    records.append((self.parser_name(element["name"], alternative["word"]),
+                                    self.record_type(element["name"], alternative["word"]),
+                                    alternative["elements"]))
+        return records
+
+    def sub_parsers(self):
+        out = []
+        for name, record_type, inner in self.sub_parser_records():
+            out.append(self.parser_signature(name, record_type, bool(inner)) + " {")
+            for e in inner or ():
+                out.extend(self.parse_leaf(e, "record->" + member(e["name"])))
+            out.append("  record->marker = %s;" % MARKER)
+            out.append("  return 0;")
+            out.append("}")
+            out.append("")
+        return out
+
+    def root_parser(self):
+        out = [self.parser_signature(self.parser_name(), self.root_type, True) + " {"]
+        for element in self.grammar["elements"]:
+            kind = element["kind"]
+            if kind == "option":
+                out.extend(self.parse_option(element))
+            elif kind == "choice":
+                out.extend(self.parse_choice(element))
+            else:
+                out.extend(self.parse_leaf(element, "record->" + member(element["name"])))
+        out.append("  record->marker = %s;" % MARKER)
+        out.append("  return 0;")
+        out.append("}")
+        return out
+
+    # Usage -----------------------------------------------------------------------------------
+
+    def document_body(self):
+        grammar_line = " ".join(notation(e) for e in self.grammar["elements"])
+        out = ["  int result = cli_usage_line(%s);" % c_string(grammar_line)]
+
+        def row(depth, element):
+            out.append("  result = cli_usage_row(%d, %s, %s, %s);" % (
+                depth, c_string(element["name"]), c_string(usage_kind(element)), c_string(element["help"])))
+
+        for element in self.grammar["elements"]:
+            row(0, element)
+            if element["kind"] == "choice":
+                for alternative in element["alternatives"]:
+                    out.append("  result = cli_usage_alternative(%s);" % c_string(alternative["word"]))
+                    for inner in alternative["elements"]:
+                        row(1, inner)
+        out.append("  return result;")
+        return out
+
+    def compares_words(self):
+        return any(e["kind"] in ("option", "choice") for e in self.grammar["elements"])
+
+    # Files -----------------------------------------------------------------------------------
+
+    def banner(self):
+        return [
+            "// Generated by scripts/generate_cli_parsers.py from grammars/%s.json. Do not edit: change" % self.program,
+            "// the grammar and run the generator again.",
+        ]
+
+    def header(self):
+        p = self.prefix
+        out = self.banner() + [
+            "//",
+            "// Command-line parser of %s." % self.program,
+            "#pragma once",
+            "",
+            "#include <stdint.h>",
+            "",
+            "// Cursor over the process's argument vector, one per parse.",
+            "struct %s {" % self.cursor_type,
+            "  const char* const* arguments;  // argv as the process received it; [0] is the program path",
+            "  uint64_t count;                // argc",
+            "  uint64_t cursor;               // index of the next argument to take; starts at 1",
+            "};",
+            "",
+            "// The number of arguments left.",
+            "uint64_t %sarguments_size(const %s* arguments);" % (p, self.cursor_type),
+            "// The argument at the cursor, lent from the argument vector.",
+            "// REQUIRES: %sarguments_size(arguments) > 0." % p,
+            "const char* %sarguments_peek(const %s* arguments);" % (p, self.cursor_type),
+            "// The argument at the cursor; the cursor moves past it.",
+            "// REQUIRES: %sarguments_size(arguments) > 0." % p,
+            "const char* %sarguments_consume(%s* arguments);" % (p, self.cursor_type),
+            "",
+            "// Result records. Members stand in byte order of the element names; text members point",
+            "// into the argument vector and stay valid for the life of the process. Each record's marker",
+            "// is set to '%' once the parser has filled it. The parser writes only what it parses: the",
+            "// records of alternatives not chosen and of an absent option keep what the storage held.",
+            "",
+        ]
+        out += self.record_declarations()
+        out += [
+            "",
+            "// Prints the usage text on standard error; returns what the last print returned.",
+            "int %sdo_document(void);" % p,
+            "",
+            "// Parses the whole command line into *root. Returns only after a complete parse: \"--help\"",
+            "// as the only argument prints the usage and exits with status 0, argc below 1 or any parse",
+            "// failure prints its report on standard error and exits with status 1.",
+            "// REQUIRES: argv holds argc entries that outlive every use of *root.",
+            "void %sdo_parse(int argc, const char* const* argv, %s* root);" % (p, self.root_type),
+        ]
+        if self.exported:
+            out += [
+                "",
+                "// Reports a failure at the cursor, as element parsers do: message, the argument vector with",
+                "// a caret under the argument at the cursor, then the usage text.",
+                "typedef int (*%s)(%s* arguments, const char* message);" % (self.reporter_type, self.cursor_type),
+                "int parse_reporter(%s* arguments, const char* message);" % self.cursor_type,
+                "",
+                "// Element parsers: each fills its record from the cursor and returns 0, or calls reporter",
+                "// and returns -1.",
+                self.parser_signature(self.parser_name(), self.root_type, True) + ";",
+            ]
+            for name, record_type, _ in self.sub_parser_records():
+                out.append(self.parser_signature(name, record_type) + ";")
+        return "\n".join(out) + "\n"
+
+    def source(self):
+        p = self.prefix
+        out = self.banner() + [
+            '#include "cli/%s.h"' % self.module,
+            "",
+            "#include <stdlib.h>",
+        ] + (["#include <string.h>"] if self.compares_words() else []) + [
+            "",
+            '#include "cli/cli_support.h"',
+            "",
+        ]
+        if not self.exported:
+            out += [
+                "typedef int (*%s)(%s* arguments, const char* message);" % (self.reporter_type, self.cursor_type),
+                "",
+            ]
+        out += [
+            "uint64_t %sarguments_size(const %s* arguments) {" % (p, self.cursor_type),
+            "  return arguments->count - arguments->cursor;",
+            "}",
+            "",
+            "const char* %sarguments_peek(const %s* arguments) {" % (p, self.cursor_type),
+            "  return arguments->arguments[arguments->cursor];",
+            "}",
+            "",
+            "const char* %sarguments_consume(%s* arguments) {" % (p, self.cursor_type),
+            "  return arguments->arguments[arguments->cursor++];",
+            "}",
+            "",
+            "int %sdo_document(void) {" % p,
+        ]
+        out += self.document_body()
+        out += [
+            "}",
+            "",
+            "%sint parse_reporter(%s* arguments, const char* message) {" % ("" if self.exported else "static ",
+                                                                          self.cursor_type),
+            "  return cli_report(arguments->arguments, arguments->count, arguments->cursor, message,",
+            "                    %sdo_document);" % p,
+            "}",
+            "",
+        ]
+        out += self.sub_parsers()
+        out += self.root_parser()
+        out += [
+            "",
+            "void %sdo_parse(int argc, const char* const* argv, %s* root) {" % (p, self.root_type),
+            "  cli_parse_prologue(argc, argv, %sdo_document);" % p,
+            "  %s arguments = {argv, static_cast<uint64_t>(static_cast<int64_t>(argc)), 1};" % self.cursor_type,
+            "  if (%s(&arguments, root, parse_reporter) < 0) exit(1);" % self.parser_name(),
+            "  if (%sarguments_size(&arguments) > 0) {" % p,
+            "    parse_reporter(&arguments, %s);" % c_string(SUPERFLUOUS),
+            "    exit(1);",
+            "  }",
+            "}",
+        ]
+        return "\n".join(out) + "\n"
+
+
+def generated_files():
+    files = {}
+    for program in GRAMMARS:
+        with open(CLI_DIRECTORY / "grammars" / (program + ".json"), encoding="utf-8") as f:
+            grammar = json.load(f)
+        check_grammar(grammar)
+        generator = Generator(program, grammar)
+        files[CLI_DIRECTORY / (grammar["module"] + ".h")] = generator.header()
+        files[CLI_DIRECTORY / (grammar["module"] + ".cpp")] = generator.source()
+    return files
+
+
+def main(argv):
+    check = argv[1:] == ["--check"]
+    if argv[1:] and not check:
+        sys.stderr.write(__doc__)
+        return 2
+    stale = []
+    for path, text in generated_files().items():
+        current = path.read_text(encoding="utf-8") if path.exists() else None
+        if current == text:
+            continue
+        if check:
+            stale.append(path.relative_to(REPOSITORY))
+        else:
+            path.write_text(text, encoding="utf-8")
+    for path in stale:
+        print("out of date, run scripts/generate_cli_parsers.py: %s" % path)
+    return 1 if stale else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

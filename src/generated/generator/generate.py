@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Generates the message API units under src/generated/<package>/<message>/ from the schema
+tables in schemas/. The output is checked in, so building needs no Python.
+
+    generate.py            rewrite every generated file
+    generate.py --check    report generated files that differ from what would be written
+"""
+
+import argparse
+import os
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import emit_api  # noqa: E402
+import model  # noqa: E402
+
+GENERATED_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# Each emitter contributes files and library units per message; the binary encoders and
+# decoders join here as one more emitter.
+EMITTERS = [emit_api]
+
+
+def cmake_fragment(message, units):
+    lines = [emit_api.banner(message, "#").rstrip("\n")]
+    lines.append("add_library(%s STATIC" % message.library)
+    for unit in units:
+        lines.append("  ${CMAKE_CURRENT_LIST_DIR}/%s.cpp" % unit)
+    lines.append(")")
+    lines.append("target_link_libraries(%s PUBLIC msg_support)" % message.library)
+    return "\n".join(lines) + "\n"
+
+
+def render(messages):
+    """Every generated file as {path relative to src/generated: text}."""
+    result = {}
+    for message in messages:
+        units = []
+        for emitter in EMITTERS:
+            for name, text in emitter.files(message).items():
+                result[os.path.join(message.directory, name)] = text
+            units += emitter.UNITS
+        result[os.path.join(message.directory, message.ident + ".cmake")] = cmake_fragment(message, units)
+    return result
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--check", action="store_true", help="compare instead of writing")
+    parser.add_argument("--out", default=GENERATED_ROOT, help="root of the generated tree")
+    args = parser.parse_args()
+
+    files = render(model.load_messages())
+    stale = []
+    for relative, text in sorted(files.items()):
+        path = os.path.join(args.out, relative)
+        try:
+            with open(path, encoding="utf-8", newline="") as handle:
+                current = handle.read()
+        except FileNotFoundError:
+            current = None
+        if current == text:
+            continue
+        if args.check:
+            stale.append(relative)
+            continue
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8", newline="") as handle:
+            handle.write(text)
+    if stale:
+        for relative in stale:
+            print("out of date: src/generated/%s" % relative)
+        print("run src/generated/generator/generate.py and commit the result")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

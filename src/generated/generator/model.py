@@ -1,0 +1,271 @@
+"""Schema model of the generated message APIs.
+
+Everything that several emitters must agree on is computed here once: member order and variant
+tags (ascending byte order of the schema names), class names with their suffixes, identifiers,
+the error path of each collection and the package's namespace and fingerprint. Emitters only read
+the model.
+"""
+
+import json
+import os
+import re
+
+SCHEMA_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "schemas")
+
+_NAME = re.compile(r"^[a-z][a-z0-9_ ]*$")
+
+
+class NumberType:
+    def __init__(self, name, cxx_type, natural):
+        self.name = name
+        self.cxx_type = cxx_type
+        # A natural number refuses 0; the other types accept every value.
+        self.natural = natural
+        self.validator = "validateNumberValue__" + name
+
+
+NUMBER_TYPES = {
+    "count": NumberType("count", "uint64_t", True),
+    "size": NumberType("size", "uint64_t", True),
+    "uint64": NumberType("uint64", "uint64_t", True),
+    "julian_seconds": NumberType("julian_seconds", "int64_t", False),
+}
+
+
+class SchemaError(Exception):
+    pass
+
+
+def byte_order(name):
+    return name.encode("utf-8")
+
+
+def identifier(name):
+    return name.replace(" ", "_")
+
+
+class Property:
+    kind = "property"
+
+    def __init__(self, name, type_name, holder):
+        self.name = name
+        self.ident = identifier(name)
+        self.holder = holder
+        if type_name == "text":
+            self.number = None
+        elif type_name in NUMBER_TYPES:
+            self.number = NUMBER_TYPES[type_name]
+        else:
+            raise SchemaError("unknown property type %r of %r" % (type_name, name))
+
+    @property
+    def is_text(self):
+        return self.number is None
+
+
+class Group:
+    kind = "group"
+
+    def __init__(self, name, holder):
+        self.name = name
+        self.ident = identifier(name)
+        self.holder = holder
+        self.variants = []  # in tag order
+
+    @property
+    def enum_name(self):
+        return "E_" + self.ident
+
+
+class Collection:
+    kind = "collection"
+
+    def __init__(self, name, holder):
+        self.name = name
+        self.ident = identifier(name)
+        self.holder = holder
+        self.entry = None
+        self.path = None  # full path of the error texts, set by Message
+
+
+class Node:
+    """One node class of a message: the root, a variant or a collection's entry."""
+
+    def __init__(self, role, name, parent):
+        self.role = role  # "root", "variant" or "entry"
+        self.name = name
+        self.ident = identifier(name)
+        self.parent = parent  # holding node; None for the root
+        self.group = None  # for variants: the group that chooses this node
+        self.tag = None  # for variants: position among the group's variants
+        self.collection = None  # for entries
+        self.members = []  # in wire and storage order
+        self.class_name = None  # set by Message, suffixes included
+
+    @property
+    def properties(self):
+        return [m for m in self.members if m.kind == "property"]
+
+    @property
+    def groups(self):
+        return [m for m in self.members if m.kind == "group"]
+
+    @property
+    def collections(self):
+        return [m for m in self.members if m.kind == "collection"]
+
+    @property
+    def checked_members(self):
+        """Members with an assigned flag, in the order the completeness check tests them."""
+        return [m for m in self.members if m.kind != "collection"]
+
+    def children(self):
+        """Child nodes in member order: each group's variants, then each collection's entry."""
+        for member in self.members:
+            if member.kind == "group":
+                for variant in member.variants:
+                    yield variant
+            elif member.kind == "collection":
+                yield member.entry
+
+
+class Message:
+    def __init__(self, schema, packages):
+        self.name = schema["message"]
+        self.ident = identifier(self.name)
+        self.package = schema["package"]
+        if self.package not in packages:
+            raise SchemaError("unknown package %r" % self.package)
+        package = packages[self.package]
+        self.package_namespace = package["namespace"]
+        self.fingerprint = package["fingerprint"]
+        if len(self.fingerprint) != 64:
+            raise SchemaError("fingerprint of %r is not 64 characters" % self.package)
+        self.binary = schema["binary"]  # "serialize" or "parse"
+        if self.binary not in ("serialize", "parse"):
+            raise SchemaError("binary must be serialize or parse")
+        self.namespace = "%s::N%s" % (self.package_namespace, self.ident)
+        self.directory = "%s/%s" % (self.package, self.ident)
+        self.library = "msg_" + self.ident
+
+        self.root = Node("root", self.name, None)
+        self._fill(self.root, schema["members"])
+        self.nodes = list(self._walk(self.root))
+        self._name_classes()
+        self._set_paths()
+
+    @property
+    def owner_name(self):
+        return "Managed" + self.root.class_name
+
+    @property
+    def number_types(self):
+        """Number types used by the schema, in name order."""
+        used = {}
+        for node in self.nodes:
+            for prop in node.properties:
+                if prop.number is not None:
+                    used[prop.number.name] = prop.number
+        return [used[name] for name in sorted(used, key=byte_order)]
+
+    @property
+    def collections(self):
+        return [c for node in self.nodes for c in node.collections]
+
+    def _fill(self, node, members):
+        for name in sorted(members, key=byte_order):
+            if not _NAME.match(name):
+                raise SchemaError("invalid member name %r" % name)
+            spec = members[name]
+            if isinstance(spec, str):
+                node.members.append(Property(name, spec, node))
+            elif isinstance(spec, dict) and list(spec) == ["group"]:
+                group = Group(name, node)
+                if not spec["group"]:
+                    raise SchemaError("group %r has no variants" % name)
+                for tag, variant_name in enumerate(sorted(spec["group"], key=byte_order)):
+                    if not _NAME.match(variant_name):
+                        raise SchemaError("invalid variant name %r" % variant_name)
+                    variant = Node("variant", variant_name, node)
+                    variant.group = group
+                    variant.tag = tag
+                    self._fill(variant, spec["group"][variant_name])
+                    group.variants.append(variant)
+                node.members.append(group)
+            elif isinstance(spec, dict) and list(spec) == ["collection"]:
+                collection = Collection(name, node)
+                entry = Node("entry", name, node)
+                entry.collection = collection
+                self._fill(entry, spec["collection"])
+                collection.entry = entry
+                node.members.append(collection)
+            else:
+                raise SchemaError("member %r is neither a property, a group nor a collection" % name)
+
+    def _walk(self, node):
+        yield node
+        for child in node.children():
+            yield from self._walk(child)
+
+    def _name_classes(self):
+        variants = [n for n in self.nodes if n.role == "variant"]
+        uses = {}
+        for variant in variants:
+            uses.setdefault(variant.name, []).append(variant)
+        for node in self.nodes:
+            node.class_name = "C" + node.ident
+        for same_name in uses.values():
+            if len(same_name) < 2:
+                continue
+            per_group = {}
+            for variant in same_name:
+                per_group.setdefault(variant.group.name, []).append(variant)
+            for variant in same_name:
+                suffix = "__" + variant.group.ident
+                if len(per_group[variant.group.name]) > 1:
+                    suffix += "__" + variant.parent.ident
+                variant.class_name = "C" + variant.ident + suffix
+        seen = {}
+        for node in self.nodes:
+            if node.class_name in seen:
+                raise SchemaError("class name %s is used twice" % node.class_name)
+            seen[node.class_name] = node
+
+    def _set_paths(self):
+        for node in self.nodes:
+            for collection in node.collections:
+                steps = []
+                walker = node
+                while walker.role == "variant":
+                    steps.append("?'%s'*'%s'" % (walker.group.name, walker.name))
+                    walker = walker.parent
+                if walker.role != "root":
+                    raise SchemaError("collection %r below an entry has no path" % collection.name)
+                collection.path = "'%s'%s.'%s'" % (self.name, "".join(reversed(steps)), collection.name)
+
+
+def _reject_duplicates(pairs):
+    result = {}
+    for key, value in pairs:
+        if key in result:
+            raise SchemaError("name %r appears twice" % key)
+        result[key] = value
+    return result
+
+
+def _load_json(path):
+    with open(path, encoding="utf-8") as handle:
+        return json.load(handle, object_pairs_hook=_reject_duplicates)
+
+
+def load_messages(schema_dir=SCHEMA_DIR):
+    """All messages of the schema directory, in file-name order."""
+    packages = _load_json(os.path.join(schema_dir, "packages.json"))
+    messages = []
+    for file_name in sorted(os.listdir(schema_dir)):
+        if file_name.endswith(".json") and file_name != "packages.json":
+            schema = _load_json(os.path.join(schema_dir, file_name))
+            if file_name != schema["message"] + ".json":
+                raise SchemaError("%s does not hold message %s" % (file_name, schema["message"]))
+            messages.append(Message(schema, packages))
+    return messages

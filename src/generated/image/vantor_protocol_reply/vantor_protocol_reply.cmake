@@ -1,0 +1,10 @@
+# Generated, do not edit: run src/generated/generator/generate.py.
+# Schema: schemas/vantor_protocol_reply.json
+add_library(msg_vantor_protocol_reply STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/imp___internal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/imp___Iread.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/imp___Iwrite.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/imp___managed.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/imp___meta.cpp
+)
+target_link_libraries(msg_vantor_protocol_reply PUBLIC msg_support)

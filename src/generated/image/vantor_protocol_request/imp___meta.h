@@ -1,0 +1,12 @@
+// Generated, do not edit: run src/generated/generator/generate.py.
+// Schema: schemas/vantor_protocol_request.json
+#pragma once
+
+#include "image/vantor_protocol_request/imp___internal.h"
+
+namespace Image::Nvantor_protocol_request::Meta {
+
+// The post-processing walk that the owner's finalize runs over a closed tree.
+void resolve(Imp::Cvantor_protocol_request* root);
+
+}  // namespace Image::Nvantor_protocol_request::Meta

@@ -1,0 +1,64 @@
+// Buffer, the toolbox's growable byte array with a read offset.
+#pragma once
+
+#include <cstdint>
+
+class Instream;
+
+// An owned block of bytes: `stored` bytes are held from the start of the block, the first
+// `consumed` of them have already been taken by a reader. Readers advance the offset instead of
+// moving bytes, so the unread part is never copied down.
+//
+// Capacity grows by doubling: from 8 when the buffer has no block, otherwise from its current
+// capacity, so it is always the initial capacity (or 8) times a power of two.
+//
+// When memory runs out (or a size would not fit in 64 bits), append frees the block, leaves the
+// buffer empty, writes "Out of memory!\n" on standard error through Runtime.error and throws the
+// C string "Out of memory!" (a const char*, not an Error).
+//
+// Not copyable: the buffer owns its block.
+class Buffer {
+ public:
+  // An empty buffer with the given capacity; a block is allocated only when it is above 0.
+  explicit Buffer(uint64_t initial_capacity);
+  // Reads everything left in the stream into a fresh buffer, followed by one NUL byte (counted
+  // in length()) when zero_terminate is set. Errors of the stream pass through.
+  Buffer(bool zero_terminate, Instream stream);
+  ~Buffer();
+
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+
+  // Copies count bytes after the stored ones. data may be null only when count is 0; it may
+  // point into this buffer's own block.
+  void append(const void* data, uint64_t count);
+  // Copies every stored byte of other, its consumed ones included.
+  void append(const Buffer& other);
+
+  // Marks count more bytes as taken.
+  // REQUIRES: count <= length().
+  void consume(uint64_t count);
+
+  // Frees the block; the buffer is empty afterwards (offset included) and grows from 8 again.
+  void release();
+
+  // Lent pointer to the unread bytes, valid until the next append, release or destruction.
+  // Never null: an empty C string when no block is allocated. The bytes are not
+  // NUL-terminated unless a NUL was appended.
+  const char* get_unmanaged_array() const;
+
+  // Unread byte count.
+  uint64_t length() const { return stored_ - consumed_; }
+  // Bytes allocated; 0 when there is no block.
+  uint64_t capacity() const { return capacity_; }
+  // Bytes taken by the reader so far.
+  uint64_t consumed() const { return consumed_; }
+
+ private:
+  [[noreturn]] void out_of_memory();
+
+  char* data_;
+  uint64_t stored_;
+  uint64_t capacity_;
+  uint64_t consumed_;
+};

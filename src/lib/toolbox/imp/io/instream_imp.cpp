@@ -1,0 +1,134 @@
+#include "toolbox/instream_imp.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "toolbox/basic_types.h"
+#include "toolbox/runtime.h"
+
+namespace {
+
+[[noreturn]] void unknown_type() {
+  throw Error(Error::unknown_encoding, "Instream is of an unknown type\n");
+}
+
+// Copies the smaller of count and left from the front of the bytes and advances past them.
+template <typename Byte, typename Count>
+int64_t serve(Byte*& from, Count& left, void* destination, uint32_t count) {
+  Count copied = count < left ? static_cast<Count>(count) : left;
+  if (copied > 0) memcpy(destination, from, copied);
+  from += copied;
+  left -= copied;
+  return static_cast<int64_t>(copied);
+}
+
+// Reads the next block of the file. Returns false at the end of the file; a read that yields
+// nothing before the end is an error, never a silent end: the caller would take a truncated
+// file for a whole one.
+bool refill(InstreamFSImpl* stream) {
+  if (stream->block == nullptr) {
+    stream->block = static_cast<uint8_t*>(malloc(kInstreamFileBlockSize));
+    if (stream->block == nullptr) {
+      Runtime.error("Out of memory!\n");
+      throw "Out of memory!";
+    }
+  }
+  stream->cursor = stream->block;
+  errno = 0;
+  size_t got = fread(stream->block, 1, kInstreamFileBlockSize, stream->file);
+  stream->available = static_cast<uint32_t>(got);
+  if (got > 0) return true;
+  if (feof(stream->file)) return false;
+  throw Error(Error::io_failure, strerror(errno != 0 ? errno : EIO));
+}
+
+}  // namespace
+
+int64_t InstreamCache::read_block(void* destination, uint32_t count) {
+  switch (type) {
+    case stream_tag_memory: {
+      auto* stream = static_cast<InstreamMemImpl*>(impl);
+      if (stream->remaining == 0) return -1;
+      return serve(stream->data, stream->remaining, destination, count);
+    }
+    case stream_tag_file: {
+      auto* stream = static_cast<InstreamFSImpl*>(impl);
+      if (stream->available == 0) {
+        if (feof(stream->file) || !refill(stream)) return -1;
+      }
+      return serve(stream->cursor, stream->available, destination, count);
+    }
+    default:
+      unknown_type();
+  }
+}
+
+uint32_t InstreamCache::available_bytes() {
+  switch (type) {
+    case stream_tag_memory: {
+      auto* stream = static_cast<InstreamMemImpl*>(impl);
+      // Clamped rather than truncated: a stream of 4 GiB must not look empty.
+      return stream->remaining > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(stream->remaining);
+    }
+    case stream_tag_file: {
+      auto* stream = static_cast<InstreamFSImpl*>(impl);
+      if (stream->available == 0 && !feof(stream->file)) read_block(nullptr, 0);
+      return stream->available;
+    }
+    default:
+      unknown_type();
+  }
+}
+
+bool InstreamCache::read_blocks(Buffer* target) {
+  std::unique_ptr<uint8_t[]> scratch;
+  uint32_t scratch_size = 0;
+  for (;;) {
+    uint32_t wanted = available_bytes();
+    if (wanted == 0) return true;
+    if (wanted > scratch_size) {
+      scratch.reset(new uint8_t[wanted]);
+      scratch_size = wanted;
+    }
+    int64_t got = read_block(scratch.get(), wanted);
+    if (got <= 0) return false;
+    target->append(scratch.get(), static_cast<uint64_t>(got));
+  }
+}
+
+const char* InstreamCache::read(bool zero_terminate, Buffer* target) {
+  if (target == nullptr) target = &buffer;
+  switch (type) {
+    case stream_tag_memory: {
+      auto* stream = static_cast<InstreamMemImpl*>(impl);
+      target->append(stream->data, stream->remaining);
+      break;
+    }
+    case stream_tag_file:
+      if (!read_blocks(target)) return nullptr;
+      break;
+    default:
+      unknown_type();
+  }
+  if (zero_terminate) target->append("", 1);
+  return target->get_unmanaged_array();
+}
+
+bool Instream::read_len(void* destination, uint32_t count) {
+  auto* to = static_cast<uint8_t*>(destination);
+  while (count > 0) {
+    int64_t got = cache_->read_block(to, count);
+    if (got < 1) return false;
+    to += got;
+    count -= static_cast<uint32_t>(got);
+  }
+  return true;
+}
+
+extern "C" int64_t instream_api_read_len(InstreamCache* stream, void* destination, uint32_t count) {
+  int64_t result = stream->read_block(destination, count);
+  return result < 0 ? 0 : result;
+}

@@ -1,0 +1,113 @@
+#include "dympage.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "internal.h"
+
+namespace {
+
+static_assert(sizeof(dympage_page_t) == 24, "a page header is three 64-bit members");
+
+unsigned char* page_data(dympage_page_t* page) {
+  return reinterpret_cast<unsigned char*>(page + 1);
+}
+
+unsigned char* page_end(const dympage_page_t* page) { return page->cursor + page->remaining; }
+
+dympage_page_t* new_page(dympage_page_t* next, uint64_t size) {
+  dympage_page_t* page =
+      static_cast<dympage_page_t*>(tools_malloc(tools_add_size(size, sizeof(dympage_page_t))));
+  page->next = next;
+  page->cursor = page_data(page);
+  page->remaining = size;
+  return page;
+}
+
+// Carves a zeroed block from the newest page at *head, opening a new page when it does not fit.
+void* carve(dympage_page_t** head, uint64_t page_size, uint64_t length, uint64_t alignment) {
+  TOOLS_REQUIRE(alignment != 0 && (alignment & (alignment - 1)) == 0);
+  for (;;) {
+    dympage_page_t* page = *head;
+    if (page != nullptr) {
+      uint64_t misalignment = reinterpret_cast<uintptr_t>(page->cursor) & (alignment - 1);
+      uint64_t gap = misalignment == 0 ? 0 : alignment - misalignment;
+      if (gap <= page->remaining) {
+        // The gap is spent even when the block does not fit: that tail is abandoned anyway.
+        page->cursor += gap;
+        page->remaining -= gap;
+        if (page->remaining >= length) {
+          unsigned char* block = page->cursor;
+          page->cursor += length;
+          page->remaining -= length;
+          memset(block, 0, length);
+          return block;
+        }
+      }
+    }
+    // Page data starts 8-aligned (malloc's alignment plus a 24-byte header), so a fresh page
+    // always fits the request once it has room for a larger alignment's gap.
+    uint64_t size = length;
+    if (alignment > 8) size = tools_add_size(size, alignment - 8);
+    if (size < page_size) size = page_size;
+    *head = new_page(*head, size);
+  }
+}
+
+}  // namespace
+
+dympage_t* dympage_create() { return dympage_create2(kDympageDefaultPageSize); }
+
+dympage_t* dympage_create2(uint64_t page_size) {
+  dympage_page_t* head = new_page(nullptr, page_size);
+  dympage_t* arena =
+      static_cast<dympage_t*>(carve(&head, page_size, sizeof(dympage_t), alignof(dympage_t)));
+  arena->head = head;
+  arena->page_size = page_size;
+  return arena;
+}
+
+void dympage_init(dympage_t* arena) { dympage_init2(arena, kDympageDefaultPageSize); }
+
+void dympage_init2(dympage_t* arena, uint64_t page_size) {
+  arena->page_size = page_size;
+  arena->head = new_page(nullptr, page_size);
+}
+
+void* dympage_alloc(dympage_t* arena, uint64_t length, uint64_t alignment) {
+  return carve(&arena->head, arena->page_size, length, alignment);
+}
+
+void dympage_destroy(dympage_t* arena) {
+  // The control block may live in one of the pages: decide before freeing whether it may be
+  // written afterwards.
+  uintptr_t control = reinterpret_cast<uintptr_t>(arena);
+  bool embedded = false;
+  dympage_page_t* page = arena->head;
+  while (page != nullptr) {
+    dympage_page_t* next = page->next;
+    if (control >= reinterpret_cast<uintptr_t>(page_data(page)) &&
+        control < reinterpret_cast<uintptr_t>(page_end(page))) {
+      embedded = true;
+    }
+    free(page);
+    page = next;
+  }
+  if (!embedded) arena->head = nullptr;
+}
+
+uint64_t dympage_usage(const dympage_t* arena) {
+  uint64_t total = 0;
+  for (const dympage_page_t* page = arena->head; page != nullptr; page = page->next) {
+    total += static_cast<uint64_t>(page_end(page) - reinterpret_cast<const unsigned char*>(page));
+  }
+  return total;
+}
+
+uint64_t dympage_overhead(const dympage_t* arena) {
+  uint64_t total = 0;
+  for (const dympage_page_t* page = arena->head; page != nullptr; page = page->next) {
+    total += page->remaining;
+  }
+  return total;
+}

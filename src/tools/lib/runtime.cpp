@@ -1,0 +1,49 @@
+#include "runtime.h"
+
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <time.h>
+#include <unistd.h>
+
+runtime_signal_handler_t runtime_startup() { return signal(SIGPIPE, SIG_IGN); }
+
+int32_t runtime_pid() { return static_cast<int32_t>(getpid()); }
+
+int runtime_sleep(int32_t milliseconds) {
+  // The count is formed in 32 bits; see the header's bound.
+  uint32_t microseconds = static_cast<uint32_t>(milliseconds) * 1000u;
+  return usleep(static_cast<useconds_t>(microseconds));
+}
+
+int64_t runtime_getclock() { return static_cast<int64_t>(time(nullptr)) * 1000; }
+
+namespace {
+
+// Prefix, message and flush are three calls; any of them failing means the text did not
+// arrive whole.
+int write_message(FILE* stream, const char* format, va_list arguments) {
+  int result = 0;
+  if (fprintf(stream, "[%d] ", static_cast<int>(getpid())) < 0) result = -1;
+  if (vfprintf(stream, format, arguments) < 0) result = -1;
+  if (fflush(stream) != 0) result = -1;
+  return result;
+}
+
+}  // namespace
+
+int runtime_log(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  int result = write_message(stdout, format, arguments);
+  va_end(arguments);
+  return result;
+}
+
+int runtime_err(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  int result = write_message(stderr, format, arguments);
+  va_end(arguments);
+  return result;
+}

@@ -1,0 +1,25 @@
+// Process-level services of the tools: logging with the process id, sleep, clock.
+#pragma once
+
+#include <stdint.h>
+
+typedef void (*runtime_signal_handler_t)(int);
+
+// Ignores SIGPIPE from now on; returns the previous handler.
+runtime_signal_handler_t runtime_startup();
+
+int32_t runtime_pid();
+
+// usleep of milliseconds * 1000; returns usleep's result.
+// REQUIRES: 0 <= milliseconds <= 4294967 (the microsecond count is 32 bits).
+int runtime_sleep(int32_t milliseconds);
+
+// Wall-clock milliseconds since the epoch, in whole seconds (the last three digits are 0).
+int64_t runtime_getclock();
+
+// Writes "[<pid>] " and then the formatted message to standard output (runtime_log) or standard
+// error (runtime_err) and flushes the stream. The prefix comes once per call, so a message of
+// several lines carries it on its first line only; the caller's format ends its own lines.
+// Returns 0, or -1 when the stream failed to take or flush the text (output is truncated).
+int runtime_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int runtime_err(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,21 @@
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+add_test(NAME cli_parsers_are_regenerated_unchanged
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/generate_cli_parsers.py --check)
+
+add_unit_test(cli_parser_records_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/parser_records_test.cpp
+  LIBS cli_korrin cli_extractor cli_tamsel)
+
+# The tools' parsers have no program yet: each driver parses and prints the record.
+add_executable(cli_extractor_driver ${CMAKE_CURRENT_LIST_DIR}/extractor_driver.cpp)
+target_link_libraries(cli_extractor_driver PRIVATE cli_extractor)
+add_executable(cli_tamsel_driver ${CMAKE_CURRENT_LIST_DIR}/tamsel_driver.cpp)
+target_link_libraries(cli_tamsel_driver PRIVATE cli_tamsel)
+
+add_unit_test(cli_tools_command_line_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tools_command_line_test.cpp
+  LIBS test_support
+  DEFINITIONS EXTRACTOR_DRIVER_PATH="$<TARGET_FILE:cli_extractor_driver>"
+              TAMSEL_DRIVER_PATH="$<TARGET_FILE:cli_tamsel_driver>")
+add_dependencies(cli_tools_command_line_test cli_extractor_driver cli_tamsel_driver)

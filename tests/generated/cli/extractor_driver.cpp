@@ -1,0 +1,28 @@
+// Stands in for extractor's main until the program exists: parses the command line and prints
+// the record on standard output, one line.
+#include <stdio.h>
+
+#include "cli/image___extractor___parser.h"
+
+int main(int argc, char** argv) {
+  image___extractor___root_t root;
+  image___extractor___do_parse(argc, argv, &root);
+  const auto& alternatives = root.operation_args;
+  printf("operation=%u", root.operation);
+  switch (root.operation) {
+    case 0:
+      printf(" output=[%s] alternative=%c", alternatives.extract_args.output, alternatives.extract_args.marker);
+      break;
+    case 1:
+      printf(" alternative=%c", alternatives.list_args.marker);
+      break;
+    case 2:
+      printf(" file=[%s] alternative=%c", alternatives.read_args.file, alternatives.read_args.marker);
+      break;
+    case 3:
+      printf(" output=[%s] alternative=%c", alternatives.version_args.output, alternatives.version_args.marker);
+      break;
+  }
+  printf(" image=[%s] marker=%c\n", root.image, root.marker);
+  return 0;
+}

@@ -1,0 +1,177 @@
+// korrin's command line as a user meets it: the program runs as a process and its whole standard
+// error is compared byte for byte.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "subprocess.h"
+
+namespace {
+
+const std::string kUsage =
+    "\033[1musage:\033[0m  'socket' [--batch] [delete 'stack name' | list | rename 'old name' 'new name'"
+    " | replace 'stack name' 'image' | select 'stack name' | upload 'stack name' 'image']\n"
+    "   socket                -> \033[1mtcp-ip tcp-port\033[0m socket to send management request to\n"
+    "   --batch               -> \033[1moption\033[0m run in batch mode, suppressing verbose output and any"
+    " form of prompts\n"
+    "   action                -> \033[1mswitch\033[0m action to perform\n"
+    "     \033[1mdelete\033[0m:\n"
+    "      stack name         -> \033[1mtext\033[0m the name of the stack to delete\n"
+    "     \033[1mlist\033[0m:\n"
+    "     \033[1mrename\033[0m:\n"
+    "      old name           -> \033[1mtext\033[0m the name of the stack to rename\n"
+    "      new name           -> \033[1mtext\033[0m the name to rename the stack to\n"
+    "     \033[1mreplace\033[0m:\n"
+    "      stack name         -> \033[1mtext\033[0m the name of the stack to replace\n"
+    "      image              -> \033[1mfile-path\033[0m the image to upload\n"
+    "     \033[1mselect\033[0m:\n"
+    "      stack name         -> \033[1mtext\033[0m the name of the stack to target\n"
+    "     \033[1mupload\033[0m:\n"
+    "      stack name         -> \033[1mtext\033[0m the name of the stack to create\n"
+    "      image              -> \033[1mfile-path\033[0m the image to upload\n";
+
+// The whole report: message, echoed arguments, caret line, usage.
+std::string report(const std::string& message, const std::string& echo, const std::string& caret) {
+  return "unable to parse arguments: " + message + "\n\n" + echo + "\n" + caret + "\n\n" + kUsage;
+}
+
+const char kSocketMissing[] =
+    "tcp/ip socket 'socket' requires 2 arguments, but less arguments are available";
+const char kChoiceMissing[] = "choice 'action' requires an argument, but no argument is available";
+const char kChoiceInvalid[] = "invalid value for choice 'action'";
+const char kStackNameMissing[] =
+    "text 'stack name' requires an argument, but no argument is available";
+const char kImageMissing[] = "path 'image' requires an argument, but no argument is available";
+const char kSuperfluous[] = "superfluous command line argument(s)";
+
+struct Case {
+  const char* label;
+  std::vector<std::string> arguments;  // after the program path
+  int status;
+  std::string err;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
+
+// The program runs as "./korrin" from a directory holding a link to it, so that the echoed line
+// and the caret column do not depend on where the build lives.
+class KorrinCommandLine : public ::testing::TestWithParam<Case> {
+ protected:
+  test_support::ProcessResult run(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"./korrin"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    test_support::ProcessOptions options;
+    options.cwd = directory_.path();
+    return test_support::run_process(argv, options);
+  }
+
+  void SetUp() override {
+    ASSERT_EQ(symlink(KORRIN_PATH, directory_.file("korrin").c_str()), 0);
+  }
+
+  test_support::TempDir directory_;
+};
+
+TEST_P(KorrinCommandLine, PrintsExactlyThisAndExits) {
+  const Case& c = GetParam();
+  test_support::ProcessResult result = run(c.arguments);
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.err, c.err);
+  EXPECT_EQ(result.out, "");
+}
+
+// The echoed line starts with a blank, so the caret literal below each one lines up with the
+// argument it must point at.
+const Case kCases[] = {
+    {"NoArguments", {}, 1,
+     report(kSocketMissing,
+            " ./korrin",
+            "          ^")},
+    {"OnlyAddress", {"10.0.0.1"}, 1,
+     report(kSocketMissing,
+            " ./korrin 10.0.0.1",
+            "          ^")},
+    {"HelpAlone", {"--help"}, 0, kUsage},
+    {"HelpWithMoreArgumentsIsAnAddress", {"--help", "list"}, 1,
+     report(kChoiceMissing,
+            " ./korrin --help list",
+            "                      ^")},
+    {"NothingAfterTheOption", {"10.0.0.1", "7000", "--batch"}, 1,
+     report(kChoiceMissing,
+            " ./korrin 10.0.0.1 7000 --batch",
+            "                                ^")},
+    {"OptionAfterTheChoiceIsSuperfluous", {"10.0.0.1", "7000", "list", "--batch"}, 1,
+     report(kSuperfluous,
+            " ./korrin 10.0.0.1 7000 list --batch",
+            "                             ^")},
+    {"SuperfluousAfterAlternativeElements", {"10.0.0.1", "7000", "upload", "web", "web.img", "x", "y"}, 1,
+     report(kSuperfluous,
+            " ./korrin 10.0.0.1 7000 upload web web.img x y",
+            "                                           ^")},
+    {"InvalidWordLeavesCaretPastIt", {"10.0.0.1", "7000", "lst"}, 1,
+     report(kChoiceInvalid,
+            " ./korrin 10.0.0.1 7000 lst",
+            "                            ^")},
+    {"InvalidWordCaretUnderTheNextArgument", {"10.0.0.1", "7000", "lst", "web"}, 1,
+     report(kChoiceInvalid,
+            " ./korrin 10.0.0.1 7000 lst web",
+            "                            ^")},
+    {"ChoiceIsCaseSensitive", {"10.0.0.1", "7000", "LIST"}, 1,
+     report(kChoiceInvalid,
+            " ./korrin 10.0.0.1 7000 LIST",
+            "                             ^")},
+    {"OptionBeforeTheSocketIsAnAddress", {"--batch", "10.0.0.1", "7000", "list"}, 1,
+     report(kChoiceInvalid,
+            " ./korrin --batch 10.0.0.1 7000 list",
+            "                                ^")},
+    {"DeleteWithoutName", {"10.0.0.1", "7000", "--batch", "delete"}, 1,
+     report(kStackNameMissing,
+            " ./korrin 10.0.0.1 7000 --batch delete",
+            "                                       ^")},
+    {"RenameWithoutAnyName", {"10.0.0.1", "7000", "rename"}, 1,
+     report("text 'old name' requires an argument, but no argument is available",
+            " ./korrin 10.0.0.1 7000 rename",
+            "                               ^")},
+    {"RenameWithOneName", {"10.0.0.1", "7000", "rename", "a"}, 1,
+     report("text 'new name' requires an argument, but no argument is available",
+            " ./korrin 10.0.0.1 7000 rename a",
+            "                                 ^")},
+    {"ReplaceWithoutImage", {"10.0.0.1", "7000", "replace", "web"}, 1,
+     report(kImageMissing,
+            " ./korrin 10.0.0.1 7000 replace web",
+            "                                    ^")},
+    {"SelectWithoutName", {"10.0.0.1", "7000", "select"}, 1,
+     report(kStackNameMissing,
+            " ./korrin 10.0.0.1 7000 select",
+            "                               ^")},
+    {"UploadWithoutName", {"10.0.0.1", "7000", "upload"}, 1,
+     report(kStackNameMissing,
+            " ./korrin 10.0.0.1 7000 upload",
+            "                               ^")},
+    {"UploadWithoutImage", {"10.0.0.1", "7000", "upload", "web"}, 1,
+     report(kImageMissing,
+            " ./korrin 10.0.0.1 7000 upload web",
+            "                                   ^")},
+    {"EmptyArgumentsMoveTheCaretOneColumnEach", {"", "", "rename", ""}, 1,
+     report("text 'new name' requires an argument, but no argument is available",
+            " ./korrin   rename ",
+            "                    ^")},
+
+    {"List", {"10.0.0.1", "7000", "list"}, 0, ""},
+    {"BatchDelete", {"10.0.0.1", "7000", "--batch", "delete", "web"}, 0, ""},
+    {"Rename", {"10.0.0.1", "7000", "rename", "a", "b"}, 0, ""},
+    {"Replace", {"10.0.0.1", "7000", "replace", "web", "web.img"}, 0, ""},
+    {"Upload", {"10.0.0.1", "7000", "--batch", "upload", "web", "/no/such/file"}, 0, ""},
+    {"HelpAsAStackName", {"10.0.0.1", "7000", "select", "--help"}, 0, ""},
+    {"OptionWordAsAStackName", {"10.0.0.1", "7000", "select", "--batch"}, 0, ""},
+    {"EmptyArgumentsAreAccepted", {"", "", "upload", "", ""}, 0, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, KorrinCommandLine, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.label; });
+
+}  // namespace

@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "socket_test_support.h"
+#include "toolbox/socket.h"
+
+namespace {
+
+using socket_test::be32;
+using socket_test::closed_socket;
+using socket_test::pending;
+using socket_test::read_exactly;
+using socket_test::write_all;
+
+// Two connected local stream sockets adopted through socket_load.
+struct Link {
+  Link() : near(closed_socket()), far(closed_socket()) {
+    int fds[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    EXPECT_EQ(socket_load(fds[0], &near), 0);
+    EXPECT_EQ(socket_load(fds[1], &far), 0);
+  }
+  ~Link() {
+    socket_close(&near);
+    socket_close(&far);
+  }
+  socket_t near;
+  socket_t far;
+};
+
+void end_stream(ostream_t* stream) {
+  if (stream->finalize != nullptr) stream->finalize(stream);
+  free(stream);
+}
+
+void end_stream(istream_t* stream) {
+  if (stream->finalize != nullptr) stream->finalize(stream);
+  free(stream);
+}
+
+uint64_t write_text(ostream_t* stream, const std::string& text) {
+  return stream->write_len(stream, text.data(), text.size());
+}
+
+std::string pattern(size_t length, int seed = 0) {
+  std::string bytes(length, '\0');
+  for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>('a' + (i + seed) % 26);
+  return bytes;
+}
+
+// ---- Writers ---------------------------------------------------------------------------------
+
+struct WireCase {
+  const char* name;
+  std::vector<std::string> writes;
+  size_t sent_before_finalize;  // what full buffers pushed out during the writes
+  std::string wire;             // everything on the wire after finalize
+};
+
+TEST(ChunkedWriter, OneChunkPerWriteAndTheEndMark) {
+  const std::string big = pattern(10000);
+  const WireCase cases[] = {
+      {"three bytes", {"abc"}, 0, be32(3) + "abc" + be32(0)},
+      {"two writes", {"ab", "cd"}, 0, be32(2) + "ab" + be32(2) + "cd" + be32(0)},
+      {"empty writes add nothing", {"", "x", ""}, 0, be32(1) + "x" + be32(0)},
+      {"nothing at all", {}, 0, be32(0)},
+      {"10000 bytes", {big}, 8192, be32(10000) + big + be32(0)},
+      // 4093 bytes wait; the next header does not fit, so they leave first.
+      {"header never squeezed", {pattern(4089), "z"}, 4093,
+       be32(4089) + pattern(4089) + be32(1) + "z" + be32(0)},
+  };
+  for (const WireCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Link link;
+    ostream_t* writer = socket_ostream_chunked(&link.near);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(link.near.writer, writer);
+    for (const std::string& write : c.writes) EXPECT_EQ(write_text(writer, write), write.size());
+    EXPECT_EQ(pending(link.far.fd), c.sent_before_finalize);
+    end_stream(writer);
+    EXPECT_EQ(link.near.writer, nullptr);
+    EXPECT_EQ(read_exactly(link.far.fd, c.wire.size()), c.wire);
+    EXPECT_EQ(pending(link.far.fd), 0u);
+  }
+}
+
+TEST(ZeroTerminatedWriter, BytesThenOneZero) {
+  Link link;
+  ostream_t* writer = socket_ostream_zeroterm(&link.near);
+  ASSERT_NE(writer, nullptr);
+  EXPECT_EQ(write_text(writer, "abc"), 3u);
+  std::string big = pattern(5000);
+  EXPECT_EQ(write_text(writer, big), big.size());
+  end_stream(writer);
+  EXPECT_EQ(read_exactly(link.far.fd, 5004), "abc" + big + std::string(1, '\0'));
+}
+
+TEST(ZeroTerminatedWriter, RefusesDataHoldingAZeroByte) {
+  Link link;
+  ostream_t* writer = socket_ostream_zeroterm(&link.near);
+  ASSERT_NE(writer, nullptr);
+  EXPECT_EQ(write_text(writer, "ab"), 2u);
+  EXPECT_EQ(write_text(writer, std::string("c\0d", 3)), 0u);
+  EXPECT_STREQ(socket_strerror(&link.near), strerror(EINVAL));
+  end_stream(writer);
+  EXPECT_EQ(read_exactly(link.far.fd, 3), std::string("ab\0", 3));
+  EXPECT_EQ(pending(link.far.fd), 0u);
+}
+
+TEST(SocketStreams, OneReaderAndOneWriterPerSocket) {
+  Link link;
+  ostream_t* first = socket_ostream_chunked(&link.near);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(socket_ostream_chunked(&link.near), nullptr);
+  EXPECT_EQ(socket_ostream_zeroterm(&link.near), nullptr);
+  end_stream(first);
+  ostream_t* second = socket_ostream_zeroterm(&link.near);
+  ASSERT_NE(second, nullptr);
+  end_stream(second);
+
+  write_all(link.near.fd, be32(0) + be32(0));
+  istream_t* reader = socket_istream_chunked(&link.far);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(link.far.reader, reader);
+  EXPECT_EQ(reader->seek_pos, nullptr);
+  EXPECT_EQ(socket_istream_chunked(&link.far), nullptr);
+  end_stream(reader);
+  EXPECT_EQ(link.far.reader, nullptr);
+  reader = socket_istream_chunked(&link.far);
+  ASSERT_NE(reader, nullptr);
+  end_stream(reader);
+}
+
+TEST(SocketStreams, WritersOnAClosedOrDeadSocketReportIt) {
+  Link link;
+  ostream_t* chunked = socket_ostream_chunked(&link.near);
+  ostream_t* zeroterm = socket_ostream_zeroterm(&link.far);
+  ASSERT_NE(chunked, nullptr);
+  ASSERT_NE(zeroterm, nullptr);
+  socket_close(&link.near);
+
+  // Small writes only fill the buffer; the failure shows when it must go out.
+  EXPECT_EQ(write_text(chunked, "abc"), 3u);
+  EXPECT_EQ(write_text(chunked, pattern(5000)), 0u);
+  EXPECT_STREQ(socket_strerror(&link.near), strerror(EINVAL));
+  end_stream(chunked);
+
+  // The peer is gone: the zero-terminated writer reports how much it took in, and no
+  // SIGPIPE ends the process.
+  link.far.error = nullptr;
+  EXPECT_EQ(write_text(zeroterm, pattern(5000)), 4096u);
+  EXPECT_STREQ(socket_strerror(&link.far), strerror(EPIPE));
+  end_stream(zeroterm);
+  EXPECT_EQ(link.far.writer, nullptr);
+}
+
+// ---- Reader ----------------------------------------------------------------------------------
+
+TEST(ChunkedReader, EmptyStreamEndsAtOnce) {
+  Link link;
+  write_all(link.near.fd, be32(0) + "next");
+  istream_t* reader = socket_istream_chunked(&link.far);
+  ASSERT_NE(reader, nullptr);
+  char buffer[8];
+  EXPECT_EQ(reader->read_len(reader, buffer, sizeof buffer), 0u);
+  end_stream(reader);
+  EXPECT_EQ(read_exactly(link.far.fd, 4), "next") << "the reader took more than its stream";
+}
+
+TEST(ChunkedReader, ChunkBoundariesDoNotShow) {
+  Link link;
+  write_all(link.near.fd, be32(3) + "abc" + be32(4) + "defg" + be32(0));
+  istream_t* reader = socket_istream_chunked(&link.far);
+  ASSERT_NE(reader, nullptr);
+  char buffer[5];
+  ASSERT_EQ(reader->read_len(reader, buffer, 5), 5u);
+  EXPECT_EQ(std::string(buffer, 5), "abcde");
+  EXPECT_EQ(reader->read_len(reader, buffer, 0), 0u);
+  ASSERT_EQ(reader->read_len(reader, buffer, 5), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "fg");
+  EXPECT_EQ(reader->read_len(reader, buffer, 5), 0u);
+  EXPECT_TRUE(socket_is_alive(&link.far));
+  end_stream(reader);
+}
+
+TEST(ChunkedReader, LongMessageOverManyChunksFromTheWriter) {
+  Link link;
+  std::string message;
+  std::vector<size_t> sizes;
+  for (size_t size : {1, 4095, 4096, 4097, 10000, 3, 70000, 2}) {
+    for (int repeat = 0; repeat < 5; ++repeat) sizes.push_back(size);
+  }
+  for (size_t i = 0; i < sizes.size(); ++i) message += pattern(sizes[i], static_cast<int>(i));
+  std::thread peer([&] {
+    ostream_t* writer = socket_ostream_chunked(&link.near);
+    size_t offset = 0;
+    for (size_t size : sizes) {
+      EXPECT_EQ(writer->write_len(writer, message.data() + offset, size), size);
+      offset += size;
+    }
+    end_stream(writer);
+  });
+  istream_t* reader = socket_istream_chunked(&link.far);
+  ASSERT_NE(reader, nullptr);
+  std::string got;
+  char buffer[777];
+  uint64_t count;
+  while ((count = reader->read_len(reader, buffer, sizeof buffer)) > 0) got.append(buffer, count);
+  peer.join();
+  end_stream(reader);
+  EXPECT_EQ(got.size(), message.size());
+  EXPECT_TRUE(got == message);
+}
+
+TEST(ChunkedReader, PeerThatStopsInsideAChunk) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string delivered;
+  };
+  const Case cases[] = {
+      {"half a chunk", be32(2) + "ab" + be32(6) + "cde", "abcde"},
+      {"a 4 GiB chunk announced", be32(0xFFFFFFFF) + "xyz", "xyz"},
+      {"inside a chunk header", be32(2) + "ab" + std::string("\0\0", 2), "ab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Link link;
+    write_all(link.near.fd, c.bytes);
+    socket_close(&link.near);
+    istream_t* reader = socket_istream_chunked(&link.far);
+    ASSERT_NE(reader, nullptr);
+    std::vector<char> buffer(64);
+    uint64_t count = reader->read_len(reader, buffer.data(), buffer.size());
+    EXPECT_EQ(std::string(buffer.data(), count), c.delivered);
+    EXPECT_STREQ(socket_strerror(&link.far), strerror(ENOTCONN));
+    EXPECT_FALSE(socket_is_alive(&link.far));
+    EXPECT_EQ(reader->read_len(reader, buffer.data(), buffer.size()), 0u);
+    EXPECT_STREQ(socket_strerror(&link.far), strerror(EINVAL));
+    end_stream(reader);
+  }
+}
+
+TEST(ChunkedReader, NoReaderWithoutAFirstHeader) {
+  Link link;
+  write_all(link.near.fd, std::string("\0\0", 2));
+  socket_close(&link.near);
+  EXPECT_EQ(socket_istream_chunked(&link.far), nullptr);
+  EXPECT_STREQ(socket_strerror(&link.far), strerror(ENOTCONN));
+  EXPECT_EQ(link.far.reader, nullptr);
+  EXPECT_EQ(socket_istream_chunked(&link.far), nullptr);
+  EXPECT_STREQ(socket_strerror(&link.far), strerror(EINVAL));
+}
+
+// ---- Relay -----------------------------------------------------------------------------------
+
+TEST(ChunkedRelay, CopiesOneStreamExactly) {
+  Link in;
+  Link out;
+  const std::string stream = be32(2) + "ab" + be32(0);
+  write_all(in.near.fd, stream + "after");
+  ASSERT_EQ(socket_stream_attach_chunked(&in.far, &out.near), 0);
+  EXPECT_EQ(read_exactly(out.far.fd, stream.size()), stream);
+  EXPECT_EQ(pending(out.far.fd), 0u);
+  EXPECT_EQ(read_exactly(in.far.fd, 5), "after");
+}
+
+TEST(ChunkedRelay, WriterRelayReaderChain) {
+  Link in;
+  Link out;
+  std::string message = pattern(10000) + pattern(5, 3) + pattern(70000, 7);
+  std::thread writer_side([&] {
+    ostream_t* writer = socket_ostream_chunked(&in.near);
+    EXPECT_EQ(writer->write_len(writer, message.data(), 10000), 10000u);
+    EXPECT_EQ(writer->write_len(writer, message.data() + 10000, 5), 5u);
+    EXPECT_EQ(writer->write_len(writer, message.data() + 10005, 70000), 70000u);
+    end_stream(writer);
+  });
+  std::thread relay_side([&] { EXPECT_EQ(socket_stream_attach_chunked(&in.far, &out.near), 0); });
+  istream_t* reader = socket_istream_chunked(&out.far);
+  ASSERT_NE(reader, nullptr);
+  std::string got;
+  char buffer[4096];
+  uint64_t count;
+  while ((count = reader->read_len(reader, buffer, sizeof buffer)) > 0) got.append(buffer, count);
+  writer_side.join();
+  relay_side.join();
+  end_stream(reader);
+  EXPECT_TRUE(got == message);
+  EXPECT_EQ(in.far.reader, nullptr);
+  EXPECT_EQ(out.near.writer, nullptr);
+}
+
+TEST(ChunkedRelay, FailuresNameTheSocketThatFailed) {
+  {
+    Link in;
+    Link out;
+    write_all(in.near.fd, be32(10) + "abc");
+    socket_close(&in.near);
+    EXPECT_EQ(socket_stream_attach_chunked(&in.far, &out.near), -1);
+    EXPECT_STREQ(socket_strerror(&in.far), strerror(ENOTCONN));
+    EXPECT_EQ(out.near.error, nullptr);
+  }
+  {
+    Link in;
+    Link out;
+    write_all(in.near.fd, be32(3) + "abc" + be32(0));
+    socket_close(&out.near);
+    EXPECT_EQ(socket_stream_attach_chunked(&in.far, &out.near), -1);
+    EXPECT_STREQ(socket_strerror(&out.near), strerror(EINVAL));
+    EXPECT_EQ(in.far.error, nullptr);
+  }
+}
+
+}  // namespace
