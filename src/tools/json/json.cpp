@@ -7,6 +7,7 @@
 #include <yajl/yajl_gen.h>
 #include <yajl/yajl_parse.h>
 
+#include "lib/internal.h"
 #include "lib/stream.h"
 
 namespace {
@@ -142,15 +143,15 @@ int generated(yajl_gen_status status) { return status == yajl_gen_status_ok ? 0 
 }  // namespace
 
 json_lexer_t* json_create_lexer(istream_t* stream) {
-  auto* lexer = static_cast<json_lexer_t*>(calloc(1, sizeof(json_lexer_t)));
-  if (lexer == nullptr) abort();
+  auto* lexer = static_cast<json_lexer_t*>(tools_malloc(sizeof(json_lexer_t)));
+  memset(static_cast<void*>(lexer), 0, sizeof *lexer);
   lexer->callbacks = yajl_callbacks{on_null,        on_boolean,  on_integer, on_double,
                                     nullptr,        on_string,   on_start_map, on_map_key,
                                     on_end_map,     on_start_array, on_end_array};
   lexer->parser = yajl_alloc(&lexer->callbacks, nullptr, lexer);
   lexer->capacity = chunk_size;
-  lexer->tokens = static_cast<json_token_t*>(malloc(lexer->capacity * sizeof(json_token_t)));
-  if (lexer->parser == nullptr || lexer->tokens == nullptr) abort();
+  lexer->tokens = static_cast<json_token_t*>(tools_malloc(lexer->capacity * sizeof(json_token_t)));
+  if (lexer->parser == nullptr) tools_out_of_memory();
   lexer->stream = stream;
   return lexer;
 }
@@ -231,10 +232,9 @@ int json_lexer_consume_array_start(json_lexer_t* lexer) { return take_kind(lexer
 int json_lexer_consume_array_end(json_lexer_t* lexer) { return take_kind(lexer, JSON_ARRAY_END); }
 
 json_gener_t* json_create_gener(ostream_t* stream, const char* indent) {
-  auto* gener = static_cast<json_gener_t*>(calloc(1, sizeof(json_gener_t)));
-  if (gener == nullptr) abort();
+  auto* gener = static_cast<json_gener_t*>(tools_malloc(sizeof(json_gener_t)));
   gener->generator = yajl_gen_alloc(nullptr);
-  if (gener->generator == nullptr) abort();
+  if (gener->generator == nullptr) tools_out_of_memory();
   yajl_gen_config(gener->generator, yajl_gen_print_callback, print_piece, static_cast<void*>(stream));
   if (indent != nullptr) {
     yajl_gen_config(gener->generator, yajl_gen_beautify, 1);

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "lib/internal.h"
 #include "lib/stream.h"
 
 bool bin_read_exact(istream_t* in, void* buffer, uint64_t length) {
@@ -43,15 +44,12 @@ bool bin_read_u64(istream_t* in, uint64_t* value) {
 char* bin_read_block(istream_t* in, uint64_t length) {
   // length comes from a 32-bit field, so length + 1 does not wrap.
   uint64_t capacity = length < bin_direct_read_limit ? length : bin_direct_read_limit;
-  auto* block = static_cast<char*>(malloc(capacity + 1));
-  if (block == nullptr) abort();
+  auto* block = static_cast<char*>(tools_malloc(capacity + 1));
   uint64_t have = 0;
   while (have < length) {
     if (have == capacity) {
       capacity = length - capacity < capacity ? length : capacity * 2;
-      auto* grown = static_cast<char*>(realloc(block, capacity + 1));
-      if (grown == nullptr) abort();
-      block = grown;
+      block = static_cast<char*>(tools_realloc(block, capacity + 1));
     }
     uint64_t got = istream_read_len(in, block + have, capacity - have);
     if (got == 0) {

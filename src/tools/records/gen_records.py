@@ -179,7 +179,7 @@ def member_decls(node):
             out.append(f"/* 0, or -1 when already assigned. REQUIRES: text is not null. */\n")
             out.append(f"int {t}___{n}___iwrite_set(dympage_t* arena, {t}* node, const char* text);\n")
             out.append("/* Assigns a zeroed block of length + 1 bytes for the caller to fill; null when\n"
-                       " * already assigned. REQUIRES: length < UINT64_MAX. */\n")
+                       " * already assigned. */\n")
             out.append(f"char* {t}___{n}___iwrite_alloc(dympage_t* arena, {t}* node, uint64_t length);\n")
         elif m.kind == "natural":
             out.append("/* 0, or -1 when already assigned or value < 1. */\n")

@@ -11,11 +11,12 @@
 #pragma once
 
 #include <stdint.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include <functional>
 #include <type_traits>
+
+#include "lib/internal.h"
 
 enum : uint8_t { RECORDS_BLACK = 0, RECORDS_RED = 1 };
 
@@ -191,7 +192,7 @@ bool wanted(const records_iterator_t<E>* it, E* e) {
 
 template <class E>
 void push(records_iterator_t<E>* it, E* e) {
-  if (it->depth >= records_max_depth) abort();
+  TOOLS_REQUIRE(it->depth < records_max_depth);
   it->trail[it->depth] = e;
   it->visited[it->depth] = 0;
   it->depth++;

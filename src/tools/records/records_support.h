@@ -7,6 +7,7 @@
 
 #include "records/records_rbtree.h"
 #include "lib/dympage.h"
+#include "lib/internal.h"
 
 /* A text property. Unassigned: assigned 0 and text null. text is NUL-terminated and lives in
  * the document's arena; length counts the bytes before the terminator (a text read from a binary
@@ -30,7 +31,7 @@ inline void* records_allocate_block(dympage_t* arena, uint64_t size, uint64_t al
 
 /* Copies text[0..length] (its terminator included) into the arena. */
 inline char* records_allocate_text(dympage_t* arena, const char* text, uint64_t length) {
-  char* copy = static_cast<char*>(dympage_alloc(arena, length + 1, 1));
+  char* copy = static_cast<char*>(dympage_alloc(arena, tools_add_size(length, 1), 1));
   memcpy(copy, text, length + 1);
   return copy;
 }
@@ -63,7 +64,6 @@ int records_text_set(dympage_t* arena, Root* root, records_text_t* property, con
   return 0;
 }
 
-/* REQUIRES: length < UINT64_MAX. */
 template <class Root>
 char* records_text_alloc(dympage_t* arena, Root* root, records_text_t* property, uint64_t length,
                          const char* reassigning) {
@@ -71,7 +71,7 @@ char* records_text_alloc(dympage_t* arena, Root* root, records_text_t* property,
     records_fail(root, reassigning);
     return nullptr;
   }
-  property->text = static_cast<char*>(dympage_alloc(arena, length + 1, 8));
+  property->text = static_cast<char*>(dympage_alloc(arena, tools_add_size(length, 1), 8));
   property->length = length;
   property->assigned = 1;
   return property->text;

@@ -113,7 +113,7 @@ void sglib___data___stables___root___system_types_t_consistency_check(data___sta
 /* 0, or -1 when already assigned. REQUIRES: text is not null. */
 int data___stables___root___system_types___majors_t___stable___iwrite_set(dympage_t* arena, data___stables___root___system_types___majors_t* node, const char* text);
 /* Assigns a zeroed block of length + 1 bytes for the caller to fill; null when
- * already assigned. REQUIRES: length < UINT64_MAX. */
+ * already assigned. */
 char* data___stables___root___system_types___majors_t___stable___iwrite_alloc(dympage_t* arena, data___stables___root___system_types___majors_t* node, uint64_t length);
 
 /* Iteration state of data___stables___root___system_types___majors_t: callers provide data___stables___root___system_types___majors_t___it_bsize bytes, 8-aligned. */

@@ -50,7 +50,7 @@ void image___version_info___finalize_f(image___version_info___root_t* root);
 /* 0, or -1 when already assigned. REQUIRES: text is not null. */
 int image___version_info___root_t___platform_version___iwrite_set(dympage_t* arena, image___version_info___root_t* node, const char* text);
 /* Assigns a zeroed block of length + 1 bytes for the caller to fill; null when
- * already assigned. REQUIRES: length < UINT64_MAX. */
+ * already assigned. */
 char* image___version_info___root_t___platform_version___iwrite_alloc(dympage_t* arena, image___version_info___root_t* node, uint64_t length);
 /* A new entry with a copy of key (up to its first NUL), or null when the key
  * is present already. REQUIRES: key is not null. */
@@ -60,7 +60,7 @@ void image___version_info___root_t___system_types___iwrite_unlink_entry(dympage_
 /* 0, or -1 when already assigned. REQUIRES: text is not null. */
 int image___version_info___root___system_types_t___version___iwrite_set(dympage_t* arena, image___version_info___root___system_types_t* node, const char* text);
 /* Assigns a zeroed block of length + 1 bytes for the caller to fill; null when
- * already assigned. REQUIRES: length < UINT64_MAX. */
+ * already assigned. */
 char* image___version_info___root___system_types_t___version___iwrite_alloc(dympage_t* arena, image___version_info___root___system_types_t* node, uint64_t length);
 
 /* Iteration state of image___version_info___root___system_types_t: callers provide image___version_info___root___system_types_t___it_bsize bytes, 8-aligned. */
