@@ -68,7 +68,7 @@ json_gener_t* json_create_gener(ostream_t* stream, const char* indent);
 /* Frees the generator; the stream stays open. Null is ignored. */
 void json_destroy_gener(json_gener_t* gener);
 /* Each: 0 when yajl takes the value, else -1. A string in key position becomes the key;
- * strings are written up to their first NUL byte. */
+ * strings are written up to their first NUL byte. REQUIRES: text is not null. */
 int json_gener_generate_null(json_gener_t* gener);
 int json_gener_generate_boolean(json_gener_t* gener, int32_t value);
 int json_gener_generate_integer(json_gener_t* gener, int64_t value);

@@ -14,6 +14,14 @@ constexpr uint64_t bin_fingerprint_size = 64;
  * their buffer as the bytes actually arrive, so a length from a damaged file costs no memory. */
 constexpr uint64_t bin_direct_read_limit = 64 * 1024;
 
+/* Failure texts that both binary readers set. */
+constexpr char bin_text_short_fingerprint[] = "insufficient bytes to read fingerprint";
+constexpr char bin_text_fingerprint_mismatch[] = "fingerprint mismatch in binary data";
+constexpr char bin_text_short_uint32[] = "insufficient bytes to read uint32";
+constexpr char bin_text_short_key[] = "insufficient bytes to read entry key";
+constexpr char bin_text_duplicate_key[] = "duplicate key";
+constexpr char bin_text_trailing_bytes[] = "trailing bytes";
+
 enum bin_fingerprint_result { BIN_FINGERPRINT_OK, BIN_FINGERPRINT_SHORT, BIN_FINGERPRINT_MISMATCH };
 
 /* Reads exactly length bytes; false when the stream ends or fails first. */

@@ -9,5 +9,6 @@ add_library(tools_records STATIC
   ${TOOLS_RECORDS_DIR}/archive.cpp
   ${TOOLS_RECORDS_DIR}/bin_io.cpp
   ${TOOLS_RECORDS_DIR}/records_support.cpp
-  ${TOOLS_RECORDS_DIR}/version_info.cpp)
+  ${TOOLS_RECORDS_DIR}/version_info.cpp
+  ${TOOLS_RECORDS_DIR}/version_info_writer.cpp)
 target_link_libraries(tools_records PUBLIC tools_runtime)
