@@ -121,13 +121,16 @@ bool endpoint_sendto(EndPoint* endpoint, const char* destination, const uint8_t*
 
 bool poll_endpoint(EndPoint* endpoint, fd_set* readable) {
   if (endpoint->closing || !FD_ISSET(endpoint->fd, readable)) return true;
-  struct sockaddr_un sender;
-  memset(&sender, 0, sizeof sender);
+  // Linux reports a path that fills the whole field with one byte more than the local-address
+  // record holds: the roomier record keeps that report inside the buffer.
+  struct sockaddr_storage sender_record;
+  memset(&sender_record, 0, sizeof sender_record);
+  const struct sockaddr_un& sender = *reinterpret_cast<struct sockaddr_un*>(&sender_record);
   struct iovec room = {b_raw, sizeof b_raw};
   struct msghdr header;
   memset(&header, 0, sizeof header);
-  header.msg_name = &sender;
-  header.msg_namelen = sizeof sender;
+  header.msg_name = &sender_record;
+  header.msg_namelen = sizeof sender_record;
   header.msg_iov = &room;
   header.msg_iovlen = 1;
   ssize_t count = detail::retry_eintr([&] { return recvmsg(endpoint->fd, &header, 0); });
