@@ -228,6 +228,7 @@ const char* get_peer_name(Connection* connection);
 // layer owns the result. Hosts must be numeric IPv4 addresses; services are port numbers or
 // service names. Unix-domain paths must be shorter than 104 bytes. Every descriptor is
 // non-blocking and close-on-exec, and below 1024 (larger ones are refused).
+// REQUIRES: service is not null. A null name names the listener "<no-name>".
 Listener* create_listener(const char* host, const char* service, const char* name, void* context,
                           AcceptCallback on_accept, CloseCallback on_close);
 Listener* create_listener(const char* path, void* context, AcceptCallback on_accept,
@@ -242,6 +243,7 @@ void destroy_listener(Listener* listener);
 
 // The connect blocks until the connection stands or fails; a failed connect writes its line
 // only under KORVEX_SOCKIO.
+// REQUIRES: host and service are not null.
 Client* create_client(const char* host, const char* service, void* context, CloseCallback on_close);
 Client* create_client(const char* path, void* context, CloseCallback on_close);
 // REQUIRES: address holds a socket address record of length bytes, its family included.

@@ -199,6 +199,8 @@ TEST_F(StreamSocketsTest, UnixPathsMustBeShorterThan104Bytes) {
   if (listener != nullptr) {
     EXPECT_EQ(listener->name, path103);
     EXPECT_EQ(pending_state.clients.back()->name, path103);
+    EXPECT_TRUE(is_cloexec_nonblock(listener->fd));
+    EXPECT_TRUE(is_cloexec_nonblock(pending_state.clients.back()->fd));
     destroy_listener(listener);
   }
 }
