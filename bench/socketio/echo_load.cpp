@@ -1,0 +1,422 @@
+// Load and fault test of the asynchronous socket layer.
+//
+// A server process runs an echo server on a TCP and a Unix-domain listener with the layer,
+// with a small send buffer forced on every accepted connection. A driver process runs many
+// clients over plain non-blocking sockets; each sends its messages one at a time and checks
+// the echo by hash. A tenth of the clients read slowly through a small receive buffer, a tenth
+// reset their connection in the middle of a message.
+//
+// At the end the server checks that every accepted connection was closed exactly once, that
+// the layer's registries are empty and that no descriptor is left open, and reports the peak
+// of bytes queued for sending. The driver reports messages per second. Exit status 0 when
+// every check held.
+//
+// Usage: socketio_echo_load [clients [messages [largest message in bytes]]]
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "toolbox/imp/socketio/socketio_internal.h"
+#include "toolbox/socketio.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Settings {
+  int clients = 200;
+  int messages = 50;
+  size_t largest = 200 * 1024;
+};
+
+constexpr int server_send_buffer = 4096;
+constexpr int slow_receive_buffer = 4096;
+constexpr size_t slow_read = 1024;
+constexpr unsigned time_limit_seconds = 600;
+
+uint64_t fnv1a(uint64_t hash, const uint8_t* data, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    hash ^= data[i];
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+constexpr uint64_t fnv_start = 14695981039346656037ull;
+
+int open_descriptors() {
+  int count = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  while (struct dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  closedir(dir);
+  return count - 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Server
+
+struct Accepted {
+  int closes = 0;
+};
+
+struct ServerState {
+  std::vector<Accepted*> accepted;
+  uint64_t peak_queued = 0;
+  uint64_t passes = 0;
+};
+
+void echo(const uint8_t* data, uint32_t length, void*, SocketASync::Connection* connection) {
+  SocketASync::Raw::send_raw_block(connection, data, length);
+}
+
+uint64_t queued_bytes() {
+  uint64_t total = 0;
+  for (SocketASync::Listener* listener : SocketASync::running_state.listeners) {
+    for (SocketASync::Connection* connection : listener->connections) {
+      for (SocketASync::Block* block = connection->send_head; block; block = block->next) {
+        total += block->bytes.length();
+      }
+    }
+  }
+  return total;
+}
+
+size_t open_connections() {
+  size_t total = 0;
+  for (SocketASync::Listener* listener : SocketASync::running_state.listeners) {
+    total += listener->connections.size();
+  }
+  return total;
+}
+
+bool layer_is_empty() {
+  using SocketASync::pending_state;
+  using SocketASync::running_state;
+  return pending_state.listeners.empty() && pending_state.clients.empty() &&
+         pending_state.endpoints.empty() && running_state.listeners.empty() &&
+         running_state.clients.empty() && running_state.endpoints.empty() &&
+         SocketASync::detail::lingering_count() == 0;
+}
+
+// Runs the echo server until the control descriptor ends, then shuts down and checks.
+int run_server(const std::string& unix_path, int port_out, int control) {
+  alarm(time_limit_seconds);
+  SocketASync::msg_init();
+  // Less the two pipe ends, which are closed before the end.
+  int descriptors_at_start = open_descriptors() - 2;
+  ServerState state;
+  auto on_accept = [&state](void*, SocketASync::Connection* connection) -> void* {
+    int size = server_send_buffer;
+    setsockopt(connection->fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    SocketASync::Raw::register_raw_receiver(connection, echo);
+    auto* record = new Accepted;
+    state.accepted.push_back(record);
+    return record;
+  };
+  auto on_close = [](void* context, SocketASync::Connection*) {
+    ++static_cast<Accepted*>(context)->closes;
+  };
+  SocketASync::Listener* tcp =
+      SocketASync::create_listener("127.0.0.1", "0", "tcp", nullptr, on_accept, on_close);
+  SocketASync::Listener* local =
+      SocketASync::create_listener(unix_path.c_str(), nullptr, on_accept, on_close);
+  if (tcp == nullptr || local == nullptr) return 1;
+  struct sockaddr_in address;
+  socklen_t length = sizeof address;
+  getsockname(tcp->fd, reinterpret_cast<struct sockaddr*>(&address), &length);
+  uint16_t port = ntohs(address.sin_port);
+  if (write(port_out, &port, sizeof port) != sizeof port) return 1;
+  close(port_out);
+
+  fcntl(control, F_SETFL, fcntl(control, F_GETFL) | O_NONBLOCK);
+  for (;;) {
+    SocketASync::poll(10);
+    ++state.passes;
+    state.peak_queued = std::max(state.peak_queued, queued_bytes());
+    char byte;
+    ssize_t n = read(control, &byte, 1);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+  }
+  close(control);
+
+  // The driver has closed its sockets: wait for the closes to arrive, bounded.
+  auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (open_connections() > 0 && Clock::now() < deadline) SocketASync::poll(10);
+  size_t left_open = open_connections();
+  SocketASync::destroy_listener(tcp);
+  SocketASync::destroy_listener(local);
+  while (!layer_is_empty() && Clock::now() < deadline + std::chrono::seconds(5)) {
+    SocketASync::poll(10);
+  }
+
+  int failures = 0;
+  size_t not_once = 0;
+  for (Accepted* record : state.accepted) {
+    if (record->closes != 1) ++not_once;
+    delete record;
+  }
+  if (left_open != 0) {
+    printf("server: %zu connections still open when the driver was done\n", left_open);
+    ++failures;
+  }
+  if (not_once != 0) {
+    printf("server: %zu accepted connections not closed exactly once\n", not_once);
+    ++failures;
+  }
+  if (!layer_is_empty()) {
+    printf("server: registries or lingering descriptors not empty\n");
+    ++failures;
+  }
+  int descriptors_at_end = open_descriptors();
+  if (descriptors_at_end != descriptors_at_start) {
+    printf("server: %d descriptors at start, %d at end\n", descriptors_at_start, descriptors_at_end);
+    ++failures;
+  }
+  unlink(unix_path.c_str());
+  printf("server: %zu connections accepted and closed, %llu passes, peak queued bytes %llu\n",
+         state.accepted.size(), static_cast<unsigned long long>(state.passes),
+         static_cast<unsigned long long>(state.peak_queued));
+  fflush(stdout);
+  return failures == 0 ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Driver
+
+enum class Kind { normal, slow, resetting };
+
+struct ClientState {
+  int fd = -1;
+  Kind kind = Kind::normal;
+  std::mt19937_64 random;
+  int message = 0;  // index of the message in flight
+  std::vector<uint8_t> out;  // the message in flight
+  size_t sent = 0;
+  size_t received = 0;
+  uint64_t sent_hash = fnv_start;
+  uint64_t received_hash = fnv_start;
+  int reset_at = -1;  // message in whose middle a resetting client resets
+  bool done = false;
+  int tick = 0;
+};
+
+size_t message_size(ClientState* client, const Settings& settings) {
+  if (client->message == 0) return 1;
+  if (client->message == 1) return settings.largest;
+  // Log-uniform from 1 byte to the largest size.
+  std::uniform_real_distribution<double> exponent(0.0, std::log(static_cast<double>(settings.largest)));
+  return std::max<size_t>(1, static_cast<size_t>(std::exp(exponent(client->random))));
+}
+
+void next_message(ClientState* client, const Settings& settings) {
+  size_t size = message_size(client, settings);
+  client->out.resize(size);
+  for (size_t i = 0; i < size; ++i) client->out[i] = static_cast<uint8_t>(client->random());
+  client->sent = 0;
+  client->received = 0;
+  client->sent_hash = fnv1a(fnv_start, client->out.data(), size);
+  client->received_hash = fnv_start;
+}
+
+int connect_client(int index, uint16_t port, const std::string& unix_path) {
+  int fd;
+  if (index % 2 == 0) {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in address;
+    memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0) return -1;
+  } else {
+    fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    struct sockaddr_un address;
+    memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    strncpy(address.sun_path, unix_path.c_str(), sizeof address.sun_path - 1);
+    if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0) return -1;
+  }
+  return fd;
+}
+
+int run_driver(const Settings& settings, uint16_t port, const std::string& unix_path) {
+  std::vector<ClientState> clients(static_cast<size_t>(settings.clients));
+  for (int i = 0; i < settings.clients; ++i) {
+    ClientState& client = clients[static_cast<size_t>(i)];
+    client.random.seed(static_cast<uint64_t>(i) * 7919 + 1);
+    client.kind = i % 10 == 3 ? Kind::slow : i % 10 == 7 ? Kind::resetting : Kind::normal;
+    if (client.kind == Kind::resetting) client.reset_at = 2 + i % std::max(1, settings.messages - 2);
+    // The listener's backlog is small: connect in waves while the server accepts.
+    for (int attempt = 0; attempt < 500 && client.fd < 0; ++attempt) {
+      client.fd = connect_client(i, port, unix_path);
+      if (client.fd < 0) usleep(2000);
+    }
+    if (client.fd < 0) {
+      printf("driver: client %d cannot connect: %s\n", i, strerror(errno));
+      return 1;
+    }
+    if (client.kind == Kind::slow) {
+      int size = slow_receive_buffer;
+      setsockopt(client.fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
+    fcntl(client.fd, F_SETFL, fcntl(client.fd, F_GETFL) | O_NONBLOCK);
+    next_message(&client, settings);
+  }
+
+  auto start = Clock::now();
+  uint64_t completed = 0;
+  uint64_t bytes = 0;
+  int mismatches = 0;
+  int resets = 0;
+  int broken = 0;
+  std::vector<uint8_t> chunk(65536);
+  std::vector<struct pollfd> entries;
+  std::vector<ClientState*> owners;
+  for (;;) {
+    entries.clear();
+    owners.clear();
+    for (ClientState& client : clients) {
+      if (client.done) continue;
+      short events = POLLIN;
+      if (client.sent < client.out.size()) events |= POLLOUT;
+      entries.push_back(pollfd{client.fd, events, 0});
+      owners.push_back(&client);
+    }
+    if (entries.empty()) break;
+    if (::poll(entries.data(), entries.size(), 100) < 0 && errno != EINTR) return 1;
+    for (size_t e = 0; e < entries.size(); ++e) {
+      ClientState& client = *owners[e];
+      if ((entries[e].revents & POLLOUT) && client.sent < client.out.size()) {
+        size_t want = client.out.size() - client.sent;
+        if (client.message == client.reset_at) want = std::min(want, client.out.size() / 2 + 1 - client.sent);
+        ssize_t n = send(client.fd, client.out.data() + client.sent, want, MSG_NOSIGNAL);
+        if (n > 0) client.sent += static_cast<size_t>(n);
+        if (client.message == client.reset_at && client.sent >= client.out.size() / 2 + 1) {
+          struct linger abort_on_close = {1, 0};
+          setsockopt(client.fd, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+          close(client.fd);
+          client.done = true;
+          ++resets;
+          continue;
+        }
+      }
+      if (entries[e].revents & (POLLIN | POLLERR | POLLHUP)) {
+        // A slow reader takes a little on every fourth turn only.
+        if (client.kind == Kind::slow && client.tick++ % 4 != 0) continue;
+        size_t room = client.kind == Kind::slow ? slow_read : chunk.size();
+        room = std::min(room, client.out.size() - client.received);
+        if (room == 0) room = 1;  // anything beyond the echo is a fault
+        ssize_t n = recv(client.fd, chunk.data(), room, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (n <= 0 || client.received + static_cast<size_t>(n) > client.out.size()) {
+          printf("driver: client %d lost its connection at message %d\n",
+                 static_cast<int>(&client - clients.data()), client.message);
+          close(client.fd);
+          client.done = true;
+          ++broken;
+          continue;
+        }
+        client.received_hash = fnv1a(client.received_hash, chunk.data(), static_cast<size_t>(n));
+        client.received += static_cast<size_t>(n);
+        if (client.received == client.out.size()) {
+          if (client.received_hash != client.sent_hash) ++mismatches;
+          ++completed;
+          bytes += client.out.size();
+          if (++client.message == settings.messages) {
+            close(client.fd);
+            client.done = true;
+          } else {
+            next_message(&client, settings);
+          }
+        }
+      }
+    }
+  }
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  int expected_resets = 0;
+  uint64_t expected = 0;
+  for (const ClientState& client : clients) {
+    if (client.kind == Kind::resetting && client.reset_at < settings.messages) {
+      ++expected_resets;
+      expected += static_cast<uint64_t>(client.reset_at);
+    } else {
+      expected += static_cast<uint64_t>(settings.messages);
+    }
+  }
+  printf("driver: %llu messages (%llu bytes) echoed in %.2f s: %.0f messages/s, %.1f MB/s; "
+         "%d resets, %d hash mismatches, %d broken connections\n",
+         static_cast<unsigned long long>(completed), static_cast<unsigned long long>(bytes), seconds,
+         completed / seconds, bytes / seconds / 1e6, resets, mismatches, broken);
+  bool ok = mismatches == 0 && broken == 0 && completed == expected && resets == expected_resets;
+  if (!ok) {
+    printf("driver: expected %llu messages and %d resets\n", static_cast<unsigned long long>(expected),
+           expected_resets);
+  }
+  fflush(stdout);
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings settings;
+  if (argc > 1) settings.clients = atoi(argv[1]);
+  if (argc > 2) settings.messages = atoi(argv[2]);
+  if (argc > 3) settings.largest = static_cast<size_t>(atoll(argv[3]));
+  if (settings.clients < 1 || settings.messages < 2 || settings.largest < 1) {
+    fprintf(stderr, "usage: %s [clients [messages [largest message in bytes]]]\n", argv[0]);
+    return 2;
+  }
+  alarm(time_limit_seconds);
+  signal(SIGPIPE, SIG_IGN);
+
+  char directory[] = "/tmp/socketio_load.XXXXXX";
+  if (mkdtemp(directory) == nullptr) return 1;
+  std::string unix_path = std::string(directory) + "/echo";
+  int port_pipe[2];
+  int control_pipe[2];
+  if (pipe(port_pipe) != 0 || pipe(control_pipe) != 0) return 1;
+  fflush(stdout);
+  pid_t server = fork();
+  if (server == 0) {
+    close(port_pipe[0]);
+    close(control_pipe[1]);
+    // exit, not _exit: the leak check of a sanitizer build runs at exit.
+    exit(run_server(unix_path, port_pipe[1], control_pipe[0]));
+  }
+  close(port_pipe[1]);
+  close(control_pipe[0]);
+  uint16_t port = 0;
+  int driver_status = 1;
+  if (read(port_pipe[0], &port, sizeof port) == sizeof port) {
+    driver_status = run_driver(settings, port, unix_path);
+  } else {
+    printf("driver: the server did not start\n");
+  }
+  close(port_pipe[0]);
+  close(control_pipe[1]);  // tells the server to finish
+  int status = 0;
+  waitpid(server, &status, 0);
+  rmdir(directory);
+  bool server_ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  printf("%s\n", driver_status == 0 && server_ok ? "PASS" : "FAIL");
+  return driver_status == 0 && server_ok ? 0 : 1;
+}

@@ -1,0 +1,161 @@
+// Descriptor helpers of the asynchronous socket layer: flags, the select bound, socket files
+// and the gentle close.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "toolbox/imp/socketio/socketio_internal.h"
+#include "toolbox/runtime.h"
+
+namespace SocketASync {
+namespace detail {
+
+int connect_blocking(int fd, const struct sockaddr* address, socklen_t length) {
+  if (connect(fd, address, length) == 0) return 0;
+  if (errno != EINTR) return -1;
+  // An interrupted connect goes on in the background; calling it again would fail with
+  // EALREADY, so wait for its outcome instead.
+  struct pollfd entry = {fd, POLLOUT, 0};
+  if (retry_eintr([&] { return ::poll(&entry, 1, -1); }) == -1) return -1;
+  int failure = 0;
+  socklen_t size = sizeof failure;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &size) == -1) return -1;
+  if (failure != 0) {
+    errno = failure;
+    return -1;
+  }
+  return 0;
+}
+
+void set_cloexec_nonblock(int fd) {
+  // Neither call fails on an open descriptor.
+  int fd_flags = fcntl(fd, F_GETFD);
+  if (fd_flags != -1) fcntl(fd, F_SETFD, fd_flags | FD_CLOEXEC);
+  int status_flags = fcntl(fd, F_GETFL);
+  if (status_flags != -1) fcntl(fd, F_SETFL, status_flags | O_NONBLOCK);
+}
+
+bool refuse_unselectable(int fd, const char* what) {
+  if (fd < select_limit) return false;
+  Runtime.error("Socket descriptor %d of '%s' is beyond the select limit of %d!\n", fd, what,
+                select_limit);
+  return true;
+}
+
+void unix_address(const char* path, struct sockaddr_un* address, socklen_t* length) {
+  size_t path_length = strlen(path);
+  TOOLBOX_CHECK(path_length < unix_path_limit);
+  memset(address, 0, sizeof *address);
+  address->sun_family = AF_UNIX;
+  memcpy(address->sun_path, path, path_length + 1);
+  *length = static_cast<socklen_t>(offsetof(struct sockaddr_un, sun_path) + path_length);
+}
+
+namespace {
+
+// Whether a server still answers at the socket file: only a refused connection proves that no
+// one does.
+bool socket_file_in_use(const char* path, int type, int* probe_error) {
+  *probe_error = 0;
+  struct sockaddr_un address;
+  socklen_t length;
+  unix_address(path, &address, &length);
+  OwnedFd probe(socket(AF_UNIX, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (probe.get() == -1) {
+    *probe_error = errno;
+    return true;
+  }
+  int result = retry_eintr(
+      [&] { return connect(probe.get(), reinterpret_cast<struct sockaddr*>(&address), length); });
+  int connect_error = result == 0 ? 0 : errno;
+  if (connect_error == ECONNREFUSED) return false;
+  if (connect_error == ENOENT) return false;  // gone meanwhile
+  return true;
+}
+
+}  // namespace
+
+int remove_stale_socket(const char* path, int type) {
+  if (strlen(path) >= unix_path_limit) return ENAMETOOLONG;
+  struct stat status;
+  if (lstat(path, &status) == -1) return errno == ENOENT ? 0 : errno;
+  if (!S_ISSOCK(status.st_mode)) return EEXIST;
+  int probe_error = 0;
+  if (socket_file_in_use(path, type, &probe_error)) {
+    return probe_error != 0 ? probe_error : EADDRINUSE;
+  }
+  if (unlink(path) == -1 && errno != ENOENT) return errno;
+  return 0;
+}
+
+namespace {
+
+// How long a closed connection waits for its peer to end the stream.
+constexpr auto linger_deadline = std::chrono::seconds(2);
+// Reads per descriptor and call, so that a peer that keeps sending cannot hold the loop.
+constexpr int drain_reads = 16;
+
+struct Lingering {
+  int fd;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+std::vector<Lingering> lingering;
+
+// Discards what is readable. True when the stream ended or failed: nothing more can come.
+bool drain(int fd) {
+  static uint8_t scratch[read_room];
+  for (int i = 0; i < drain_reads; ++i) {
+    ssize_t count = retry_eintr([&] { return recv(fd, scratch, sizeof scratch, 0); });
+    if (count > 0) continue;
+    if (count == 0) return true;
+    return errno != EAGAIN && errno != EWOULDBLOCK;
+  }
+  return false;
+}
+
+}  // namespace
+
+void close_gently(int fd) {
+  // Closing with unread input makes the system send a reset, which makes the peer throw away
+  // what it has received but not yet read: the tail of our last message.
+  if (shutdown(fd, SHUT_WR) == -1 || drain(fd)) {
+    sock_close(fd);
+    return;
+  }
+  lingering.push_back(Lingering{fd, std::chrono::steady_clock::now() + linger_deadline});
+}
+
+void linger_build(fd_set* read_set, int* highest) {
+  auto now = std::chrono::steady_clock::now();
+  for (auto it = lingering.begin(); it != lingering.end();) {
+    if (now >= it->deadline) {
+      sock_close(it->fd);
+      it = lingering.erase(it);
+    } else {
+      poll_fd_set(it->fd, read_set, highest);
+      ++it;
+    }
+  }
+}
+
+void linger_dispatch(fd_set* read_set) {
+  for (auto it = lingering.begin(); it != lingering.end();) {
+    if (FD_ISSET(it->fd, read_set) && drain(it->fd)) {
+      sock_close(it->fd);
+      it = lingering.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+size_t lingering_count() { return lingering.size(); }
+
+}  // namespace detail
+}  // namespace SocketASync

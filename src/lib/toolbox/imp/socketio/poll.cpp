@@ -1,0 +1,285 @@
+// The select loop of the asynchronous socket layer.
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "toolbox/imp/socketio/socketio_internal.h"
+#include "toolbox/runtime.h"
+
+namespace SocketASync {
+
+uint8_t buffer[read_room];
+
+namespace detail {
+
+bool pass_running = false;
+
+namespace {
+// The waiting sets of the flushes in progress.
+std::vector<std::set<Connection*>*> flush_waiting;
+}  // namespace
+
+void forget_closed(Connection* connection) {
+  for (std::set<Connection*>* waiting : flush_waiting) waiting->erase(connection);
+}
+
+}  // namespace detail
+
+namespace {
+
+// Marks the pass as running until the pass ends, also by an exception of a callback.
+struct PassGuard {
+  PassGuard() { detail::pass_running = true; }
+  ~PassGuard() { detail::pass_running = false; }
+};
+
+// Closes and frees a connection the loop took out of its list. A drained connection is
+// closed gently; a failed one at once.
+template <typename Kind>
+void close_and_free(Kind* connection, const CloseCallback& on_close, bool drained) {
+  std::unique_ptr<Kind> owner(connection);
+  if (drained) {
+    detail::close_gently(connection->fd);
+  } else {
+    sock_close(connection->fd);
+  }
+  detail::forget_closed(connection);
+  if (on_close) on_close(connection->context, connection);
+}
+
+void accept_one(Listener* listener) {
+  detail::OwnedFd fd(detail::retry_eintr([&] { return accept(listener->fd, nullptr, nullptr); }));
+  if (fd.get() == -1) return;
+  if (detail::refuse_unselectable(fd.get(), listener->name.c_str())) return;
+  detail::set_cloexec_nonblock(fd.get());
+  auto connection = std::make_unique<Connection>();
+  connection->name = listener->name + ":" + std::to_string(fd.get());
+  if (genv_debug_info) {
+    Runtime.log("New connection on '%s' named '%s'.\n", listener->name.c_str(),
+                connection->name.c_str());
+  }
+  listener->connections.push_back(connection.get());
+  connection->fd = fd.release();
+  Connection* accepted = connection.release();
+  if (listener->on_accept) accepted->context = listener->on_accept(listener->context, accepted);
+}
+
+void adopt() {
+  running_state.listeners.splice(running_state.listeners.end(), pending_state.listeners);
+  running_state.clients.splice(running_state.clients.end(), pending_state.clients);
+  running_state.endpoints.splice(running_state.endpoints.end(), pending_state.endpoints);
+}
+
+void build(fd_set* read_set, fd_set* write_set, int* highest) {
+  for (Listener* listener : running_state.listeners) {
+    poll_fd_set(listener->fd, read_set, highest);
+    for (auto it = listener->connections.begin(); it != listener->connections.end();) {
+      Connection* connection = *it;
+      if (poll_build(connection, read_set, write_set, highest)) {
+        ++it;
+        continue;
+      }
+      if (genv_debug_info) {
+        Runtime.log("Closing connection on '%s' named '%s'.\n", listener->name.c_str(),
+                    connection->name.c_str());
+      }
+      it = listener->connections.erase(it);
+      close_and_free(connection, listener->on_close, true);
+    }
+  }
+  for (auto it = running_state.clients.begin(); it != running_state.clients.end();) {
+    Client* client = *it;
+    if (poll_build(client, read_set, write_set, highest)) {
+      ++it;
+      continue;
+    }
+    if (genv_debug_info) Runtime.log("Closing connection '%s'.\n", client->name.c_str());
+    it = running_state.clients.erase(it);
+    close_and_free(client, client->on_close, true);
+  }
+  for (auto it = running_state.endpoints.begin(); it != running_state.endpoints.end();) {
+    EndPoint* endpoint = *it;
+    if (!endpoint->closing) {
+      poll_fd_set(endpoint->fd, read_set, highest);
+      ++it;
+      continue;
+    }
+    if (genv_debug_info) Runtime.log("EndPoint '%s' closed.\n", endpoint->name.c_str());
+    sock_close(endpoint->fd);
+    it = running_state.endpoints.erase(it);
+    delete endpoint;
+  }
+  detail::linger_build(read_set, highest);
+}
+
+void dispatch(fd_set* read_set, fd_set* write_set) {
+  for (Listener* listener : running_state.listeners) {
+    for (auto it = listener->connections.begin(); it != listener->connections.end();) {
+      Connection* connection = *it;
+      if (poll_read_write(connection, read_set, write_set)) {
+        ++it;
+        continue;
+      }
+      it = listener->connections.erase(it);
+      close_and_free(connection, listener->on_close, false);
+    }
+    if (FD_ISSET(listener->fd, read_set)) accept_one(listener);
+  }
+  for (auto it = running_state.clients.begin(); it != running_state.clients.end();) {
+    Client* client = *it;
+    if (poll_read_write(client, read_set, write_set)) {
+      ++it;
+      continue;
+    }
+    it = running_state.clients.erase(it);
+    close_and_free(client, client->on_close, false);
+  }
+  for (EndPoint* endpoint : running_state.endpoints) {
+    if (!poll_endpoint(endpoint, read_set) && genv_debug_verbose) {
+      Runtime.error("EndPoint '%s' failed to receive.\n", endpoint->name.c_str());
+    }
+  }
+  detail::linger_dispatch(read_set);
+}
+
+}  // namespace
+
+struct timeval poll_timeout(uint32_t milliseconds) {
+  struct timeval timeout;
+  timeout.tv_sec = static_cast<time_t>(milliseconds / 1000);
+  timeout.tv_usec = static_cast<suseconds_t>((milliseconds % 1000) * 1000);
+  return timeout;
+}
+
+void poll_fd_set(int fd, fd_set* set, int* highest) {
+  // A descriptor beyond the set would be written past its end.
+  TOOLBOX_CHECK(fd >= 0 && fd < select_limit);
+  FD_SET(fd, set);
+  if (fd > *highest) *highest = fd;
+}
+
+bool poll_build(Connection* connection, fd_set* read_set, fd_set* write_set, int* highest) {
+  if (connection->closing && connection->send_head == nullptr) return false;
+  if (!connection->closing) poll_fd_set(connection->fd, read_set, highest);
+  if (connection->send_head != nullptr) poll_fd_set(connection->fd, write_set, highest);
+  return true;
+}
+
+bool poll_read_write(Connection* connection, fd_set* read_set, fd_set* write_set) {
+  if (FD_ISSET(connection->fd, read_set)) {
+    ssize_t count =
+        detail::retry_eintr([&] { return recv(connection->fd, buffer, sizeof buffer, 0); });
+    if (count > 0) {
+      if (connection->has_receiver && connection->receiver) {
+        connection->receiver(buffer, static_cast<uint32_t>(count), connection->context, connection);
+      }
+    } else if (count == 0) {
+      if (genv_debug_info) Runtime.log("Connection lost named '%s'.\n", connection->name.c_str());
+      return false;
+    } else if (inspect_error("recv", connection, errno)) {
+      return false;
+    }
+  }
+  Block* head = connection->send_head;
+  if (FD_ISSET(connection->fd, write_set) && head != nullptr) {
+    uint64_t remaining = head->bytes.length();
+    ssize_t count = detail::retry_eintr(
+        [&] { return send(connection->fd, head->bytes.get_unmanaged_array(), remaining, 0); });
+    if (count == -1) {
+      if (inspect_error("send", connection, errno)) return false;
+    } else if (static_cast<uint64_t>(count) == remaining) {
+      connection->send_head = head->next;
+      if (connection->send_head == nullptr) connection->send_tail = nullptr;
+      delete head;
+    } else {
+      head->bytes.consume(static_cast<uint64_t>(count));
+    }
+  }
+  return true;
+}
+
+bool inspect_error(const char* operation, Connection* connection, int error_number) {
+  const char* name = connection->name.c_str();
+  if (error_number == EAGAIN || error_number == EWOULDBLOCK) return false;
+  if (error_number == EPIPE) {
+    if (genv_debug_info) Runtime.log("Connection broken named '%s'.\n", name);
+  } else if (error_number == ECONNRESET) {
+    if (genv_debug_info) Runtime.log("Connection reset named '%s'.\n", name);
+  } else if (error_number == ETIMEDOUT) {
+    if (genv_debug_info) Runtime.log("Connection timeout named '%s'.\n", name);
+  } else if (error_number == EHOSTUNREACH) {
+    if (genv_debug_info) Runtime.log("Server not reachable for connection named '%s'.\n", name);
+  } else {
+    Runtime.error("Socket error[%s]: %s\n", operation, strerror(error_number));
+    dump_connection(connection);
+  }
+  return true;
+}
+
+void dump_connection(Connection* connection) {
+  Runtime.error("State dump: %s\n", connection->name.c_str());
+  Block* head = connection->send_head;
+  long long pending = head != nullptr ? static_cast<long long>(head->bytes.length()) : 0;
+  bool more = head != nullptr && head->next != nullptr;
+  Runtime.error("  Sending %lld%s\n", pending, more ? " with more blocks waiting" : "");
+  Runtime.error("  Has%s receiver\n", connection->has_receiver ? "" : " no");
+  Runtime.error("  Is%s marked closed\n", connection->closing ? "" : " not");
+  if (connection->encoding == Encoding::none) {
+    Runtime.error("  Has no encoding\n");
+  } else if (connection->encoding == Encoding::zero_terminated) {
+    auto* encoder = static_cast<Encoding::ZeroTerminated::Encoder*>(connection->encoder);
+    Runtime.error("  Zero terminated encoder:\n");
+    Runtime.error("    Collected %lld bytes\n", static_cast<long long>(encoder->collected.length()));
+  } else if (connection->encoding == Encoding::chunked) {
+    auto* encoder = static_cast<Encoding::Chunked::Encoder*>(connection->encoder);
+    Runtime.error("  Chunked encoder:\n");
+    Runtime.error("    Collected%s chunks\n", encoder->ready != nullptr ? "" : " no");
+    Runtime.error("    Is%s streaming\n", encoder->streaming ? "" : " not");
+    bool waiting = encoder->want_header && encoder->header_count == 0;
+    Runtime.error("    Is %s\n", waiting ? "waiting for chunk" : "staging a chunk");
+  }
+}
+
+void poll(uint32_t milliseconds) {
+  TOOLBOX_CHECK(!detail::pass_running);
+  PassGuard guard;
+  fd_set read_set;
+  fd_set write_set;
+  FD_ZERO(&read_set);
+  FD_ZERO(&write_set);
+  int highest = 0;
+  struct timeval timeout = poll_timeout(milliseconds);
+  adopt();
+  build(&read_set, &write_set, &highest);
+  int ready = select(highest + 1, &read_set, &write_set, nullptr, &timeout);
+  if (ready <= 0) return;
+  dispatch(&read_set, &write_set);
+}
+
+void flush() {
+  TOOLBOX_CHECK(!detail::pass_running);
+  std::set<Connection*> waiting;
+  for (Listener* listener : running_state.listeners) {
+    for (Connection* connection : listener->connections) {
+      if (connection->send_head != nullptr) waiting.insert(connection);
+    }
+  }
+  for (Client* client : running_state.clients) {
+    if (client->send_head != nullptr) waiting.insert(client);
+  }
+  if (waiting.empty()) return;
+  struct Registration {
+    explicit Registration(std::set<Connection*>* set) { detail::flush_waiting.push_back(set); }
+    ~Registration() { detail::flush_waiting.pop_back(); }
+  } registration(&waiting);
+  while (!waiting.empty()) {
+    poll(10);
+    for (auto it = waiting.begin(); it != waiting.end();) {
+      it = (*it)->send_head == nullptr ? waiting.erase(it) : std::next(it);
+    }
+  }
+}
+
+}  // namespace SocketASync

@@ -1,0 +1,119 @@
+// Internals of the asynchronous socket layer, shared by its units, the framing built on it and
+// its tests. Not part of the public interface.
+#pragma once
+
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+
+#include "toolbox/check.h"
+#include "toolbox/socketio.h"
+
+namespace SocketASync {
+
+// select's sets cover descriptors 0 to FD_SETSIZE - 1; nothing at or above it may be entered.
+constexpr int select_limit = FD_SETSIZE;
+// Unix-domain paths must be shorter than this (the reference platform's path field).
+constexpr size_t unix_path_limit = 104;
+// Room of one read of a connection, and the size of the loop's shared receive buffer.
+constexpr uint32_t read_room = 4096;
+
+// The loop's receive buffer; a receiver's view of it is valid during the call only.
+extern uint8_t buffer[read_room];
+
+// Reads KORVEX_SOCKIO and sets the debug flags (run by msg_init).
+void genv_debug_set();
+
+// The select time-out of a pass of the given milliseconds.
+struct timeval poll_timeout(uint32_t milliseconds);
+// Enters fd in set and raises *highest to it.
+// REQUIRES: 0 <= fd < select_limit.
+void poll_fd_set(int fd, fd_set* set, int* highest);
+// Enters one connection in the sets; false when it is to be closed now.
+bool poll_build(Connection* connection, fd_set* read_set, fd_set* write_set, int* highest);
+// Serves one connection after select; false when it is to be closed.
+bool poll_read_write(Connection* connection, fd_set* read_set, fd_set* write_set);
+// True when error_number ends the connection. Writes the failure's line (see the loop).
+bool inspect_error(const char* operation, Connection* connection, int error_number);
+// Writes the connection's state to standard error.
+void dump_connection(Connection* connection);
+// Receives one datagram when the endpoint is readable; false when the receive failed or the
+// datagram was dropped.
+bool poll_endpoint(EndPoint* endpoint, fd_set* readable);
+
+namespace detail {
+
+// Runs a system call again for as long as it fails with EINTR: the one place that retries.
+template <typename Call>
+auto retry_eintr(Call call) -> decltype(call()) {
+  decltype(call()) result;
+  do {
+    result = call();
+  } while (result == -1 && errno == EINTR);
+  return result;
+}
+
+// A connect that blocks until the connection stands or fails, also across signals.
+int connect_blocking(int fd, const struct sockaddr* address, socklen_t length);
+
+// Sets close-on-exec, then non-blocking mode.
+void set_cloexec_nonblock(int fd);
+
+// The one owner of a descriptor while an object is being made: closes it unless released.
+class OwnedFd {
+ public:
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  ~OwnedFd() {
+    if (fd_ >= 0) sock_close(fd_);
+  }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// True, after writing the refusal line naming what, when fd cannot enter the select sets.
+bool refuse_unselectable(int fd, const char* what);
+
+// Fills a cleared local-address record for path and its length (path length plus the bytes in
+// front of the path).
+// REQUIRES: strlen(path) < unix_path_limit.
+void unix_address(const char* path, struct sockaddr_un* address, socklen_t* length);
+
+// Removes what is at path only when it is a socket file that no one serves any more (type is
+// the socket type a live server there would have). 0 when the path is free afterwards;
+// otherwise an error number: EEXIST for something that is not a socket, EADDRINUSE for a
+// socket in use, or the removal's own failure.
+int remove_stale_socket(const char* path, int type);
+
+// Closes a connection's descriptor without a reset: the write side is shut down first and
+// input is discarded until the peer ends the stream or a short deadline passes. What cannot
+// be finished now lingers and is finished by later passes.
+void close_gently(int fd);
+// Enters lingering descriptors in the read set; closes those past their deadline.
+void linger_build(fd_set* read_set, int* highest);
+// Discards input of readable lingering descriptors; closes those whose stream ended.
+void linger_dispatch(fd_set* read_set);
+// Descriptors still lingering.
+size_t lingering_count();
+
+// True while a pass of poll runs (callbacks run inside it).
+extern bool pass_running;
+
+// Tells running flushes that the loop closed connection (its pointer may be reused at once).
+void forget_closed(Connection* connection);
+
+}  // namespace detail
+}  // namespace SocketASync

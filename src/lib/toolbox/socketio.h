@@ -1,0 +1,278 @@
+// The asynchronous socket layer: listeners, clients and their connections over TCP and
+// Unix-domain stream sockets, Unix-domain datagram endpoints, and the select loop that serves
+// them all on one thread.
+//
+// Ownership: every Listener, Client and EndPoint belongs to the layer from its creation until
+// the loop (or destroy_listener) frees it. Callers keep borrowed pointers and an opaque context
+// of their own, which the layer stores and passes but never dereferences or frees. A connection
+// pointer stays valid until its on_close call returns; an endpoint pointer until the pass after
+// endpoint_destroy.
+//
+// Threading: single-threaded. Every operation runs on the thread that runs poll, and every
+// callback runs inside a pass of poll on that thread. Callbacks may queue bytes, mark
+// connections and endpoints closing and create new objects (served from the next pass); they
+// must not call destroy_listener, poll or flush.
+#pragma once
+
+#include <sys/socket.h>
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <string>
+
+#include "toolbox/buffer.h"
+
+namespace SocketASync {
+
+struct Connection;
+struct EndPoint;
+
+namespace Message {
+struct Inbound;
+}  // namespace Message
+
+// Framing kinds held in Connection::encoding.
+namespace Encoding {
+constexpr uint32_t none = 0;
+constexpr uint32_t zero_terminated = 1;
+constexpr uint32_t chunked = 2;
+}  // namespace Encoding
+
+// One piece of bytes waiting to be sent. bytes.consume() advances as bytes go out.
+struct Block {
+  Block() : bytes(0) {}
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+
+  Buffer bytes;
+  Block* next = nullptr;
+};
+
+// Receives every chunk of bytes the loop reads on a connection. The bytes are lent for the
+// call only: they live in one buffer shared by all connections.
+using Receiver = std::function<void(uint8_t* data, uint32_t length, void* context, Connection*)>;
+// The form in which framings and users install a receiver.
+using RawReceiver = void (*)(const uint8_t* data, uint32_t length, void* context, Connection*);
+// Result becomes the accepted connection's context.
+using AcceptCallback = std::function<void*(void* listener_context, Connection*)>;
+// Called after the connection's descriptor is closed; the connection is freed when it returns.
+using CloseCallback = std::function<void(void* connection_context, Connection*)>;
+// payload and sender are lent for the call only. sender is "" for an unbound sender.
+using ReceiveCallback = std::function<void(void* context, const uint8_t* payload, uint16_t length,
+                                           const char* sender, EndPoint*)>;
+
+// One connected stream socket: accepted by a listener, or the first part of a Client.
+struct Connection {
+  Connection() = default;
+  // Frees the send queue and the framing state; never closes fd.
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  int32_t fd = 0;  // non-blocking and close-on-exec once opened
+  Block* send_head = nullptr;  // owned queue; head and tail both null or both set
+  Block* send_tail = nullptr;
+  bool has_receiver = false;
+  bool closing = false;  // not read any more, accepts no new bytes, closed once drained
+  Receiver receiver;
+  std::string name;  // identity in log lines
+  void* context = nullptr;
+  uint32_t timeout = 0;  // seconds for a blocking read; 0 waits without limit
+  uint32_t encoding = Encoding::none;
+  // Owned receive state of the framing: Encoding::ZeroTerminated::Encoder for zero_terminated,
+  // Encoding::Chunked::Encoder for chunked. Read only when encoding is not none.
+  void* encoder = nullptr;
+};
+
+// An outgoing connection. A Client pointer is usable as a Connection pointer.
+struct Client : Connection {
+  CloseCallback on_close;
+};
+
+// A listening stream socket and the connections it accepted.
+struct Listener {
+  Listener() = default;
+  // Never closes fd and never frees the connections: only destroy_listener does.
+  ~Listener() = default;
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+
+  int32_t fd = 0;
+  AcceptCallback on_accept;
+  CloseCallback on_close;  // for each of its connections that the layer closes
+  std::list<Connection*> connections;  // owned, in order of acceptance
+  std::string name;  // also the prefix of its connections' names
+  void* context = nullptr;
+};
+
+// A Unix-domain datagram socket bound to a path.
+struct EndPoint {
+  EndPoint() = default;
+  ~EndPoint() = default;  // never closes fd
+  EndPoint(const EndPoint&) = delete;
+  EndPoint& operator=(const EndPoint&) = delete;
+
+  void* context = nullptr;
+  std::string name;  // the endpoint's own socket path
+  int32_t fd = 0;
+  ReceiveCallback on_receive;
+  bool raw = false;  // datagrams carry no "QERN" prefix
+  bool closing = false;  // the next pass closes and frees the endpoint
+};
+
+namespace Encoding {
+namespace ZeroTerminated {
+// Receive state of the zero-terminated framing.
+struct Encoder {
+  Encoder() : collected(0) {}
+  Encoder(const Encoder&) = delete;
+  Encoder& operator=(const Encoder&) = delete;
+
+  void (*callback)(Buffer* message, void* context, Connection*) = nullptr;
+  Buffer collected;  // the start of a message not yet ended by a 0 byte
+};
+}  // namespace ZeroTerminated
+
+namespace Chunked {
+// One chunk of a chunked message: a payload of exactly size bytes.
+struct Chunk {
+  // data is null when size is 0 or the payload could not be allocated.
+  explicit Chunk(uint32_t size);
+  ~Chunk();
+  Chunk(const Chunk&) = delete;
+  Chunk& operator=(const Chunk&) = delete;
+
+  uint8_t* data = nullptr;  // owned
+  uint8_t* cursor = nullptr;  // write position within data
+  uint32_t size;
+  Chunk* next = nullptr;
+};
+
+// Receive state of the chunked framing. Owns the ready FIFO and, while want_header is false,
+// current.
+struct Encoder {
+  Encoder() = default;
+  ~Encoder();
+  Encoder(const Encoder&) = delete;
+  Encoder& operator=(const Encoder&) = delete;
+
+  void (*callback)(void* context, Message::Inbound*) = nullptr;
+  Chunk* ready = nullptr;  // complete chunks not yet read, in arrival order
+  bool streaming = false;  // an inbound message is being handed to callback
+  bool want_header = true;
+  uint8_t header[4] = {0, 0, 0, 0};
+  uint32_t header_count = 0;
+  Chunk* current = nullptr;  // the chunk being filled; meaningful only while !want_header
+};
+}  // namespace Chunked
+}  // namespace Encoding
+
+namespace Message {
+// The message a chunked delivery hands to its callback; lent for the call only.
+struct Inbound {
+  Connection* connection = nullptr;
+};
+// A message being sent; lives from its creation to its finalization.
+struct Outbound {
+  Connection* connection = nullptr;
+};
+}  // namespace Message
+
+// Three ordered lists of borrowed pointers. Destroying a state_t frees the lists only.
+struct state_t {
+  std::list<Listener*> listeners;
+  std::list<Client*> clients;
+  std::list<EndPoint*> endpoints;
+};
+
+// Objects created since the last pass; adopted into running_state at the start of the next.
+extern state_t pending_state;
+// Objects the loop serves.
+extern state_t running_state;
+
+// Set by msg_init from KORVEX_SOCKIO and never cleared: "DEBUG" sets info, "TRACE" both.
+extern bool genv_debug_info;
+extern bool genv_debug_verbose;
+
+// Starts the layer: reads KORVEX_SOCKIO and ignores SIGPIPE for the rest of the process.
+void msg_init();
+// Ends the layer; objects and descriptors stay as they are until the process ends.
+void msg_shutdown();
+
+// Closes a descriptor; returns the system's result.
+int sock_close(int32_t fd);
+
+namespace Raw {
+// REQUIRES: connection is live. Replaces any earlier receiver.
+void register_raw_receiver(Connection* connection, RawReceiver receiver);
+// Queues a copy of the bytes as one block. Nothing when length is 0 or the connection is
+// closing. When memory runs out, Buffer's failure is thrown and the queue is unchanged.
+void send_raw_block(Connection* connection, const uint8_t* data, uint32_t length);
+}  // namespace Raw
+
+// The connection is no longer read and takes no new bytes; the loop closes it once its queue
+// is empty.
+void mark_close(Connection* connection);
+void* get_context_object(Connection* connection);
+void set_timeout(Connection* connection, uint32_t seconds);
+// Runs inherit with the connection's descriptor while close-on-exec is cleared on it, then
+// restores the descriptor's flags.
+void connection_inherit(Connection* connection, const std::function<void(int32_t fd)>& inherit);
+// The peer's numeric IPv4 or IPv6 address, "" for any other peer. Lent from one static buffer:
+// valid until the next call.
+const char* get_peer_name(Connection* connection);
+
+// Listeners and clients. A creation returns an opened object already appended to
+// pending_state, or null after writing its failure line (and closing what it opened). The
+// layer owns the result. Hosts must be numeric IPv4 addresses; services are port numbers or
+// service names. Unix-domain paths must be shorter than 104 bytes. Every descriptor is
+// non-blocking and close-on-exec, and below 1024 (larger ones are refused).
+// REQUIRES: service is not null. A null name names the listener "<no-name>".
+Listener* create_listener(const char* host, const char* service, const char* name, void* context,
+                          AcceptCallback on_accept, CloseCallback on_close);
+Listener* create_listener(const char* path, void* context, AcceptCallback on_accept,
+                          CloseCallback on_close);
+// REQUIRES: address holds a socket address record of length bytes, its family included.
+Listener* create_listener(const struct sockaddr* address, uint64_t length, void* context,
+                          AcceptCallback on_accept, CloseCallback on_close);
+// Closes the listener and each of its connections (calling on_close for each, queued bytes
+// dropped) and frees them all.
+// REQUIRES: not called from inside a pass (from a callback).
+void destroy_listener(Listener* listener);
+
+// The connect blocks until the connection stands or fails; a failed connect writes its line
+// only under KORVEX_SOCKIO.
+// REQUIRES: host and service are not null.
+Client* create_client(const char* host, const char* service, void* context, CloseCallback on_close);
+Client* create_client(const char* path, void* context, CloseCallback on_close);
+// REQUIRES: address holds a socket address record of length bytes, its family included.
+Client* create_client(const struct sockaddr* address, uint64_t length, void* context,
+                      CloseCallback on_close);
+
+// Unix-domain datagram endpoints. A prefixed endpoint sends and accepts only datagrams that
+// begin with "QERN"; a raw one sends and delivers payloads as they are. Payloads are 0 to
+// 65531 bytes. Creation returns an endpoint bound to path and appended to pending_state, or
+// null after writing its failure line.
+EndPoint* endpoint_create(const char* path, void* context, ReceiveCallback on_receive, bool raw);
+EndPoint* endpoint_create(const char* path, void* context, ReceiveCallback on_receive);
+// No datagram is delivered after this call; the next pass closes and frees the endpoint. Safe
+// from inside the endpoint's own on_receive. The path's file stays.
+void endpoint_destroy(EndPoint* endpoint);
+// Sends one datagram to the endpoint bound at destination without waiting. True when the whole
+// datagram went out.
+bool endpoint_sendto(EndPoint* endpoint, const char* destination, const uint8_t* payload,
+                     uint16_t length, bool raw);
+bool endpoint_sendto(EndPoint* endpoint, const char* destination, const uint8_t* payload,
+                     uint16_t length);
+
+// One pass of the loop: adopt pending objects, close what is finished, wait with select up to
+// milliseconds, then read, write one block, accept one connection per listener and receive one
+// datagram per endpoint, calling the callbacks. Exceptions from callbacks leave the pass.
+// REQUIRES: not called from inside a pass.
+void poll(uint32_t milliseconds);
+// Runs passes until every connection that has bytes queued now has sent them or was closed.
+// REQUIRES: not called from inside a pass.
+void flush();
+
+}  // namespace SocketASync

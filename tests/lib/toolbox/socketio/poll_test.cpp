@@ -1,0 +1,575 @@
+// The select loop: adoption, building the sets, reading, writing, accepting, closing, flush.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "toolbox/basic_types.h"
+
+#include "socketio_test_util.h"
+#include "subprocess.h"
+
+namespace {
+
+using namespace SocketASync;
+using socketio_test::bound_port;
+using socketio_test::Capture;
+using socketio_test::pass_until;
+using socketio_test::Peer;
+using socketio_test::run_in_child;
+using test_support::TempDir;
+
+const uint8_t* bytes(const std::string& text) { return reinterpret_cast<const uint8_t*>(text.data()); }
+
+size_t queue_length(const Connection* connection) {
+  size_t blocks = 0;
+  for (Block* block = connection->send_head; block != nullptr; block = block->next) ++blocks;
+  return blocks;
+}
+
+// A TCP listener on loopback whose accepted connections are recorded; it remembers who was
+// closed, in order, and can be given a receiver for new connections.
+class Server {
+ public:
+  explicit Server(const char* name = "srv") {
+    listener = create_listener(
+        "127.0.0.1", "0", name, this,
+        [this](void* context, Connection* c) -> void* {
+          EXPECT_EQ(context, this);
+          EXPECT_EQ(c->context, nullptr);
+          accepted.push_back(c);
+          if (receiver) Raw::register_raw_receiver(c, receiver);
+          return this;
+        },
+        [this](void* context, Connection* c) {
+          EXPECT_EQ(context, this);
+          closed.push_back(c->name);
+        });
+    if (listener != nullptr) port = bound_port(listener->fd);
+  }
+  ~Server() {
+    if (listener != nullptr) {
+      listener->on_close = nullptr;
+      destroy_listener(listener);
+    }
+  }
+  // Connects a peer and runs passes until the listener accepted it.
+  Peer connect_peer() {
+    size_t before = accepted.size();
+    Peer peer = Peer::tcp(port);
+    EXPECT_TRUE(pass_until([&] { return accepted.size() > before; }));
+    return peer;
+  }
+  bool listed(Connection* c) const {
+    for (Connection* listed : listener->connections) {
+      if (listed == c) return true;
+    }
+    return false;
+  }
+
+  Listener* listener = nullptr;
+  uint16_t port = 0;
+  RawReceiver receiver = nullptr;
+  std::vector<Connection*> accepted;
+  std::vector<std::string> closed;
+};
+
+// Received bytes of every connection, for raw receivers (plain functions).
+std::string g_received;
+void collect(const uint8_t* data, uint32_t length, void*, Connection*) {
+  g_received.append(reinterpret_cast<const char*>(data), length);
+}
+
+using PollTest = socketio_test::LayerTest;
+
+TEST_F(PollTest, TimeoutIsSplitIntoSecondsAndMicroseconds) {
+  struct Case {
+    uint32_t milliseconds;
+    long seconds;
+    long microseconds;
+  };
+  for (Case c : {Case{0, 0, 0}, Case{999, 0, 999000}, Case{1000, 1, 0}, Case{1500, 1, 500000},
+                 Case{2500, 2, 500000}, Case{4294967295u, 4294967, 295000}}) {
+    struct timeval timeout = poll_timeout(c.milliseconds);
+    EXPECT_EQ(timeout.tv_sec, c.seconds) << c.milliseconds;
+    EXPECT_EQ(timeout.tv_usec, c.microseconds) << c.milliseconds;
+  }
+}
+
+TEST_F(PollTest, ObjectsAreAdoptedAtTheNextPassInCreationOrder) {
+  Server server;
+  ASSERT_NE(server.listener, nullptr);
+  std::string port = std::to_string(server.port);
+  Client* first = create_client("127.0.0.1", port.c_str(), nullptr, nullptr);
+  ASSERT_NE(first, nullptr);
+  poll(0);
+  EXPECT_TRUE(pending_state.clients.empty());
+  Client* second = create_client("127.0.0.1", port.c_str(), nullptr, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(running_state.clients.size(), 1u);
+  EXPECT_EQ(pending_state.clients.back(), second);
+  poll(0);
+  ASSERT_EQ(running_state.clients.size(), 2u);
+  EXPECT_EQ(running_state.clients.front(), first);
+  EXPECT_EQ(running_state.clients.back(), second);
+  EXPECT_TRUE(pending_state.clients.empty());
+  EXPECT_EQ(running_state.listeners.front(), server.listener);
+}
+
+TEST_F(PollTest, AcceptedConnectionIsNamedFlaggedAndGetsTheAcceptResult) {
+  Server server("front");
+  ASSERT_NE(server.listener, nullptr);
+  Peer peer = server.connect_peer();
+  ASSERT_EQ(server.accepted.size(), 1u);
+  Connection* c = server.accepted[0];
+  EXPECT_EQ(c->name, "front:" + std::to_string(c->fd));
+  EXPECT_EQ(c->context, &server);
+  EXPECT_FALSE(c->has_receiver);
+  EXPECT_NE(fcntl(c->fd, F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_NE(fcntl(c->fd, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_STREQ(get_peer_name(c), "127.0.0.1");
+}
+
+TEST_F(PollTest, OneAcceptPerListenerAndPass) {
+  Server one, two;
+  ASSERT_NE(one.listener, nullptr);
+  ASSERT_NE(two.listener, nullptr);
+  poll(0);
+  std::vector<Peer> peers;
+  for (int i = 0; i < 3; ++i) peers.push_back(Peer::tcp(one.port));
+  peers.push_back(Peer::tcp(two.port));
+  // Both listeners are readable from now on; each pass takes one connection from each.
+  for (size_t pass = 1; pass <= 3; ++pass) {
+    poll(1000);
+    EXPECT_EQ(one.accepted.size(), pass);
+    EXPECT_EQ(two.accepted.size(), 1u);
+  }
+}
+
+TEST_F(PollTest, ReceiverGetsTheBytesAndUnsetReceiverDropsThem) {
+  Server server;
+  ASSERT_NE(server.listener, nullptr);
+  server.receiver = collect;
+  g_received.clear();
+  Peer peer = server.connect_peer();
+  std::string message(10000, 'm');
+  message[0] = 'A';
+  message.back() = 'Z';
+  peer.write_all(message);
+  ASSERT_TRUE(pass_until([&] { return g_received.size() == message.size(); }));
+  EXPECT_EQ(g_received, message);
+
+  server.receiver = nullptr;
+  Peer quiet = server.connect_peer();
+  quiet.write_all("ignored");
+  for (int i = 0; i < 3; ++i) poll(10);
+  EXPECT_EQ(g_received.size(), message.size());
+  EXPECT_EQ(server.closed.size(), 0u);
+}
+
+TEST_F(PollTest, ClosingConnectionDrainsOneBlockPerPassThenCloses) {
+  Server server;
+  ASSERT_NE(server.listener, nullptr);
+  Peer peer = server.connect_peer();
+  Connection* c = server.accepted[0];
+  Raw::send_raw_block(c, bytes("one"), 3);
+  Raw::send_raw_block(c, bytes("two"), 3);
+  Raw::send_raw_block(c, bytes("six"), 3);
+  mark_close(c);
+  for (int left = 2; left >= 0; --left) {
+    poll(1000);
+    ASSERT_TRUE(server.listed(c));
+    EXPECT_EQ(queue_length(c), static_cast<size_t>(left));
+    EXPECT_TRUE(server.closed.empty());
+  }
+  poll(0);
+  EXPECT_EQ(server.closed.size(), 1u);
+  EXPECT_TRUE(server.listener->connections.empty());
+  std::string received;
+  EXPECT_EQ(peer.read_to_end(&received), 0);
+  EXPECT_EQ(received, "onetwosix");
+}
+
+TEST_F(PollTest, ClosingConnectionWithEmptyQueueClosesAtTheNextBuild) {
+  Server server;
+  ASSERT_NE(server.listener, nullptr);
+  Peer peer = server.connect_peer();
+  mark_close(server.accepted[0]);
+  poll(0);
+  EXPECT_EQ(server.closed.size(), 1u);
+  EXPECT_TRUE(server.listener->connections.empty());
+}
+
+// A closing connection whose peer keeps unread bytes in our receive buffer must still deliver
+// everything it queued: closing with unread input would reset the connection and make the
+// peer lose what it had not read yet.
+TEST_F(PollTest, ClosingWithUnreadInputDoesNotResetThePeer) {
+  Server server;
+  ASSERT_NE(server.listener, nullptr);
+  Peer peer = server.connect_peer();
+  Connection* c = server.accepted[0];
+  std::string reply(300000, 'r');
+  reply.back() = '!';
+  Raw::send_raw_block(c, bytes(reply), static_cast<uint32_t>(reply.size()));
+  mark_close(c);
+  peer.write_all(std::string(20000, 'u'));  // never read by the server
+  std::string received;
+  ASSERT_TRUE(pass_until([&] {
+    peer.read_available(&received);
+    return server.closed.size() == 1;
+  }));
+  EXPECT_EQ(peer.read_to_end(&received), 0) << "the peer was reset";
+  EXPECT_EQ(peer.failure(), 0) << "the peer was reset";
+  EXPECT_EQ(received.size(), reply.size());
+  EXPECT_EQ(received, reply);
+  peer.close();
+  ASSERT_TRUE(pass_until([] { return detail::lingering_count() == 0; }));
+}
+
+TEST_F(PollTest, PeerEndingOrResettingClosesAtOnceAndDropsQueuedBytes) {
+  struct Case {
+    bool reset;
+    const char* line;
+  };
+  for (Case c : {Case{false, "Connection lost named '%s'.\n"}, Case{true, "Connection reset named '%s'.\n"}}) {
+    SCOPED_TRACE(c.line);
+    auto child = run_in_child("DEBUG", [&] {
+      Server server;
+      ASSERT_NE(server.listener, nullptr);
+      server.receiver = collect;
+      Peer peer = server.connect_peer();
+      Connection* connection = server.accepted[0];
+      printf("name=%s\n", connection->name.c_str());
+      fflush(stdout);
+      if (c.reset) {
+        peer.reset();
+      } else {
+        peer.close();
+      }
+      Raw::send_raw_block(connection, bytes("never sent"), 10);
+      EXPECT_TRUE(pass_until([&] { return server.closed.size() == 1; }, 100));
+    });
+    EXPECT_EQ(child.status, 0) << child.out << child.err;
+    size_t at = child.out.find("name=");
+    ASSERT_NE(at, std::string::npos);
+    std::string name = child.out.substr(at + 5, child.out.find('\n', at) - at - 5);
+    char line[256];
+    snprintf(line, sizeof line, c.line, name.c_str());
+    EXPECT_NE(child.out.find(line), std::string::npos) << child.out;
+    EXPECT_EQ(child.out.find("Closing connection"), std::string::npos) << child.out;
+    EXPECT_EQ(child.err, "");
+  }
+}
+
+TEST_F(PollTest, ErrorClassification) {
+  struct Case {
+    int error_number;
+    bool fatal;
+    const char* debug_line;  // under KORVEX_SOCKIO, on standard output
+  };
+  const Case cases[] = {
+      {EAGAIN, false, ""},
+      {EWOULDBLOCK, false, ""},
+      {EPIPE, true, "Connection broken named 'c:9'.\n"},
+      {ECONNRESET, true, "Connection reset named 'c:9'.\n"},
+      {ETIMEDOUT, true, "Connection timeout named 'c:9'.\n"},
+      {EHOSTUNREACH, true, "Server not reachable for connection named 'c:9'.\n"},
+  };
+  auto child = run_in_child("DEBUG", [&] {
+    Connection connection;
+    connection.name = "c:9";
+    for (const Case& c : cases) {
+      EXPECT_EQ(inspect_error("recv", &connection, c.error_number), c.fatal) << c.error_number;
+    }
+  });
+  EXPECT_EQ(child.status, 0) << child.out;
+  std::string expected = " --- Socket IO debugging enabled ---\n";
+  for (const Case& c : cases) expected += c.debug_line;
+  EXPECT_EQ(child.out, expected);
+  EXPECT_EQ(child.err, "");
+
+  // Without debugging the named kinds are silent; any other kind is always reported.
+  Connection connection;
+  connection.name = "c:9";
+  Capture out(stdout);
+  Capture err(stderr);
+  for (const Case& c : cases) EXPECT_EQ(inspect_error("send", &connection, c.error_number), c.fatal);
+  EXPECT_TRUE(inspect_error("recv", &connection, ECONNREFUSED));
+  EXPECT_TRUE(inspect_error("send", &connection, EINTR));
+  std::string dump = "State dump: c:9\n  Sending 0\n  Has no receiver\n  Is not marked closed\n"
+                     "  Has no encoding\n";
+  EXPECT_EQ(err.text(), std::string("Socket error[recv]: ") + strerror(ECONNREFUSED) + "\n" + dump +
+                            "Socket error[send]: " + strerror(EINTR) + "\n" + dump);
+  EXPECT_EQ(out.text(), "");
+}
+
+TEST_F(PollTest, StateDumpDescribesQueueAndFraming) {
+  Connection connection;
+  connection.name = "dump:3";
+  std::string block(4000, 'b');
+  Raw::send_raw_block(&connection, bytes(block), 4000);
+  connection.send_head->bytes.consume(1000);
+  connection.closing = true;
+  connection.has_receiver = true;
+  {
+    Capture err(stderr);
+    dump_connection(&connection);
+    EXPECT_EQ(err.text(), "State dump: dump:3\n  Sending 3000\n  Has receiver\n  Is marked closed\n"
+                          "  Has no encoding\n");
+  }
+  connection.closing = false;
+  Raw::send_raw_block(&connection, bytes(block), 10);
+  auto* zero = new Encoding::ZeroTerminated::Encoder;
+  zero->collected.append("12345", 5);
+  connection.encoding = Encoding::zero_terminated;
+  connection.encoder = zero;
+  {
+    Capture err(stderr);
+    dump_connection(&connection);
+    EXPECT_EQ(err.text(), "State dump: dump:3\n  Sending 3000 with more blocks waiting\n  Has receiver\n"
+                          "  Is not marked closed\n  Zero terminated encoder:\n    Collected 5 bytes\n");
+  }
+  delete zero;
+
+  struct Chunked {
+    bool ready;
+    bool streaming;
+    bool want_header;
+    uint32_t header_count;
+    const char* lines;
+  };
+  const Chunked cases[] = {
+      {false, false, true, 0, "    Collected no chunks\n    Is not streaming\n    Is waiting for chunk\n"},
+      {true, true, true, 2, "    Collected chunks\n    Is streaming\n    Is staging a chunk\n"},
+      {false, false, false, 0, "    Collected no chunks\n    Is not streaming\n    Is staging a chunk\n"},
+  };
+  connection.encoding = Encoding::chunked;
+  for (const Chunked& c : cases) {
+    auto* chunked = new Encoding::Chunked::Encoder;
+    if (c.ready) chunked->ready = new Encoding::Chunked::Chunk(1);
+    chunked->streaming = c.streaming;
+    chunked->header_count = c.header_count;
+    chunked->want_header = c.want_header;
+    if (!c.want_header) chunked->current = new Encoding::Chunked::Chunk(8);
+    connection.encoder = chunked;
+    Capture err(stderr);
+    dump_connection(&connection);
+    EXPECT_EQ(err.text(), std::string("State dump: dump:3\n  Sending 3000 with more blocks waiting\n"
+                                      "  Has receiver\n  Is not marked closed\n  Chunked encoder:\n") +
+                              c.lines);
+    delete chunked;
+  }
+  connection.encoding = 7;
+  connection.encoder = nullptr;
+  Capture err(stderr);
+  dump_connection(&connection);
+  EXPECT_EQ(err.text(), "State dump: dump:3\n  Sending 3000 with more blocks waiting\n  Has receiver\n"
+                        "  Is not marked closed\n");
+}
+
+// A peer that does not read lets the kernel take only part of a large block; the rest waits
+// at the head of the queue and goes out once the peer reads.
+TEST_F(PollTest, PartialSendsAgainstASlowReader) {
+  Server server;
+  ASSERT_NE(server.listener, nullptr);
+  Peer peer = server.connect_peer();
+  Connection* c = server.accepted[0];
+  // Small buffers on both sides, so that loopback cannot take the whole block at once.
+  int small = 4096;
+  int window = 65536;
+  setsockopt(c->fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  setsockopt(peer.fd(), SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+  std::string data(2 << 20, 0);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 4096);
+  Raw::send_raw_block(c, bytes(data), static_cast<uint32_t>(data.size()));
+  Raw::send_raw_block(c, bytes("tail"), 4);
+  // Without a reader the queue stalls with the big block partly sent.
+  for (int i = 0; i < 20; ++i) poll(5);
+  ASSERT_EQ(queue_length(c), 2u);
+  uint64_t left = c->send_head->bytes.length();
+  EXPECT_GT(left, 0u);
+  EXPECT_LT(left, data.size());
+
+  std::string received;
+  ASSERT_TRUE(pass_until([&] {
+    peer.read_available(&received);
+    return c->send_head == nullptr;
+  }, 100000));
+  while (received.size() < data.size() + 4 && peer.read_available(&received)) {
+  }
+  EXPECT_EQ(received.size(), data.size() + 4);
+  EXPECT_TRUE(received == data + "tail");
+}
+
+TEST_F(PollTest, FlushWaitsForQueuedBytesOnly) {
+  Server server;
+  ASSERT_NE(server.listener, nullptr);
+  // Nothing queued: no pass runs, so nothing pending is adopted.
+  Listener* waiting = create_listener("127.0.0.1", "0", nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(waiting, nullptr);
+  flush();
+  EXPECT_EQ(pending_state.listeners.back(), waiting);
+  destroy_listener(waiting);
+
+  Peer peer = server.connect_peer();
+  std::string data(3000000, 'f');
+  Raw::send_raw_block(server.accepted[0], bytes(data), static_cast<uint32_t>(data.size()));
+  Raw::send_raw_block(server.accepted[0], bytes("!"), 1);
+  // The peer reads on a thread of its own while the loop runs in flush.
+  std::string received;
+  std::thread reader([&] {
+    char chunk[65536];
+    while (received.size() < data.size() + 1) {
+      ssize_t n = recv(peer.fd(), chunk, sizeof chunk, 0);
+      if (n <= 0) break;
+      received.append(chunk, static_cast<size_t>(n));
+    }
+  });
+  flush();
+  EXPECT_EQ(server.accepted[0]->send_head, nullptr);
+  reader.join();
+  EXPECT_EQ(received.size(), data.size() + 1);
+}
+
+TEST_F(PollTest, FlushStopsWaitingForAConnectionThatFails) {
+  Server server;
+  ASSERT_NE(server.listener, nullptr);
+  Peer peer = server.connect_peer();
+  Connection* c = server.accepted[0];
+  int small = 4096;
+  setsockopt(c->fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  std::string data(4 << 20, 'x');
+  Raw::send_raw_block(c, bytes(data), static_cast<uint32_t>(data.size()));
+  for (int i = 0; i < 3; ++i) poll(5);
+  peer.reset();
+  flush();  // bounded by the test's alarm
+  EXPECT_EQ(server.closed.size(), 1u);
+  EXPECT_TRUE(server.listener->connections.empty());
+}
+
+TEST_F(PollTest, ClientsAreServedAndClosedLikeConnections) {
+  TempDir dir;
+  std::string path = dir.file("server");
+  std::vector<Connection*> accepted;
+  Listener* listener = create_listener(path.c_str(), nullptr,
+                                       [&](void*, Connection* c) -> void* {
+                                         accepted.push_back(c);
+                                         Raw::register_raw_receiver(c, collect);
+                                         return nullptr;
+                                       },
+                                       nullptr);
+  ASSERT_NE(listener, nullptr);
+  int closes = 0;
+  int context = 0;
+  Client* client = create_client(path.c_str(), &context, [&](void* ctx, Connection* c) {
+    EXPECT_EQ(ctx, &context);
+    EXPECT_EQ(c->name, path);
+    ++closes;
+  });
+  ASSERT_NE(client, nullptr);
+  g_received.clear();
+  Raw::send_raw_block(client, bytes("from client"), 11);
+  mark_close(client);
+  ASSERT_TRUE(pass_until([&] { return closes == 1; }));
+  EXPECT_TRUE(running_state.clients.empty());
+  ASSERT_TRUE(pass_until([&] { return g_received == "from client" && listener->connections.empty(); }));
+  destroy_listener(listener);
+}
+
+TEST_F(PollTest, ClosingLinesUnderDebug) {
+  auto child = run_in_child("DEBUG", [] {
+    Server server("srv");
+    ASSERT_NE(server.listener, nullptr);
+    std::string port = std::to_string(server.port);
+    Client* client = create_client("127.0.0.1", port.c_str(), nullptr, nullptr);
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(pass_until([&] { return server.accepted.size() == 1; }));
+    printf("accepted=%s\n", server.accepted[0]->name.c_str());
+    fflush(stdout);
+    mark_close(server.accepted[0]);
+    mark_close(client);
+    ASSERT_TRUE(pass_until([&] { return running_state.clients.empty() && server.closed.size() == 1; }));
+  });
+  ASSERT_EQ(child.status, 0) << child.out << child.err;
+  size_t at = child.out.find("accepted=");
+  ASSERT_NE(at, std::string::npos);
+  std::string name = child.out.substr(at + 9, child.out.find('\n', at) - at - 9);
+  EXPECT_NE(child.out.find("New connection on 'srv' named '" + name + "'.\n"), std::string::npos);
+  EXPECT_NE(child.out.find("Closing connection on 'srv' named '" + name + "'.\n"), std::string::npos);
+  EXPECT_NE(child.out.find("Closing connection '127.0.0.1:"), std::string::npos);
+}
+
+// Unset callbacks are skipped, and a callback that throws leaves everything consistent for
+// the next pass.
+TEST_F(PollTest, MissingAndThrowingCallbacks) {
+  Listener* bare = create_listener("127.0.0.1", "0", nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(bare, nullptr);
+  Peer quiet = Peer::tcp(bound_port(bare->fd));
+  ASSERT_TRUE(pass_until([&] { return bare->connections.size() == 1; }));
+  mark_close(bare->connections.front());
+  ASSERT_TRUE(pass_until([&] { return bare->connections.empty(); }));
+  destroy_listener(bare);
+
+  Server server;
+  ASSERT_NE(server.listener, nullptr);
+  server.receiver = [](const uint8_t*, uint32_t, void*, Connection*) { throw Error(Error::io_failure, "boom"); };
+  Peer peer = server.connect_peer();
+  peer.write_all("x");
+  bool thrown = false;
+  for (int i = 0; i < 100 && !thrown; ++i) {
+    try {
+      poll(10);
+    } catch (const Error&) {
+      thrown = true;
+    }
+  }
+  ASSERT_TRUE(thrown);
+  EXPECT_TRUE(server.listed(server.accepted[0]));
+
+  Raw::register_raw_receiver(server.accepted[0], collect);
+  server.listener->on_close = [](void*, Connection*) { throw 42; };
+  mark_close(server.accepted[0]);
+  EXPECT_THROW(poll(0), int);
+  EXPECT_TRUE(server.listener->connections.empty());
+  poll(0);  // the loop goes on after the failed pass
+}
+
+TEST_F(PollTest, CallbacksMayCreateObjectsServedFromTheNextPass) {
+  Server server;
+  ASSERT_NE(server.listener, nullptr);
+  TempDir dir;
+  std::string path = dir.file("made-in-callback");
+  Listener* made = nullptr;
+  server.listener->on_accept = [&](void*, Connection* c) -> void* {
+    made = create_listener(path.c_str(), nullptr, nullptr, nullptr);
+    server.accepted.push_back(c);
+    return nullptr;
+  };
+  Peer peer = server.connect_peer();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(pending_state.listeners.back(), made);
+  poll(0);
+  EXPECT_EQ(running_state.listeners.back(), made);
+  destroy_listener(made);
+}
+
+TEST_F(PollTest, PassCannotBeEnteredFromInsideAPass) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        Server server;
+        server.listener->on_accept = [](void*, Connection*) -> void* {
+          poll(0);
+          return nullptr;
+        };
+        Peer peer = Peer::tcp(server.port);
+        for (int i = 0; i < 100; ++i) poll(10);
+      },
+      "Assertion `!detail::pass_running' failed");
+}
+
+}  // namespace
