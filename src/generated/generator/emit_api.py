@@ -5,8 +5,6 @@ The emitted code stays thin: counting, misuse texts and collection handling live
 hand-written src/generated/support/message_support.h.
 """
 
-UNITS = ["imp___internal", "imp___Iread", "imp___Iwrite", "imp___managed", "imp___meta"]
-
 EXCEPTION = "DebugPropertyValidationException"
 
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Generates the message API units under src/generated/<package>/<message>/ from the schema
-tables in schemas/. The output is checked in, so building needs no Python.
+"""Generates the message API units under src/generated/<package>/<message>/, and the test-only
+codec under tests/generated/codec/, from the schema tables in schemas/. The output is checked
+in, so building needs no Python.
 
     generate.py            rewrite every generated file
     generate.py --check    report generated files that differ from what would be written
@@ -14,42 +15,50 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import emit_api  # noqa: E402
+import emit_bin  # noqa: E402
+import emit_codec  # noqa: E402
 import model  # noqa: E402
 
-GENERATED_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+REPOSITORY_ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
+GENERATED_DIRECTORY = "src/generated"
 
-# Each emitter contributes files and library units per message; the binary encoders and
-# decoders join here as one more emitter.
-EMITTERS = [emit_api]
+# Each emitter contributes files per message, every .cpp among them a unit of the message's
+# library, and may name libraries (LIBS) that those units need.
+EMITTERS = [emit_api, emit_bin]
 
 
-def cmake_fragment(message, units):
+def cmake_fragment(message, units, libs):
     lines = [emit_api.banner(message, "#").rstrip("\n")]
     lines.append("add_library(%s STATIC" % message.library)
     for unit in units:
         lines.append("  ${CMAKE_CURRENT_LIST_DIR}/%s.cpp" % unit)
     lines.append(")")
-    lines.append("target_link_libraries(%s PUBLIC msg_support)" % message.library)
+    lines.append("target_link_libraries(%s PUBLIC %s)" % (message.library, " ".join(["msg_support"] + libs)))
     return "\n".join(lines) + "\n"
 
 
 def render(messages):
-    """Every generated file as {path relative to src/generated: text}."""
+    """Every generated file as {path relative to the repository root: text}."""
     result = {}
     for message in messages:
+        directory = os.path.join(GENERATED_DIRECTORY, message.directory)
         units = []
+        libs = []
         for emitter in EMITTERS:
             for name, text in emitter.files(message).items():
-                result[os.path.join(message.directory, name)] = text
-            units += emitter.UNITS
-        result[os.path.join(message.directory, message.ident + ".cmake")] = cmake_fragment(message, units)
+                result[os.path.join(directory, name)] = text
+                if name.endswith(".cpp"):
+                    units.append(name[: -len(".cpp")])
+            libs += getattr(emitter, "LIBS", [])
+        result[os.path.join(directory, message.ident + ".cmake")] = cmake_fragment(message, units, libs)
+    result.update(emit_codec.files(messages))
     return result
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--check", action="store_true", help="compare instead of writing")
-    parser.add_argument("--out", default=GENERATED_ROOT, help="root of the generated tree")
+    parser.add_argument("--out", default=REPOSITORY_ROOT, help="repository root to write under")
     args = parser.parse_args()
 
     files = render(model.load_messages())
@@ -71,7 +80,7 @@ def main():
             handle.write(text)
     if stale:
         for relative in stale:
-            print("out of date: src/generated/%s" % relative)
+            print("out of date: %s" % relative)
         print("run src/generated/generator/generate.py and commit the result")
         return 1
     return 0

@@ -6,5 +6,6 @@ add_library(msg_stack_management_protocol_command STATIC
   ${CMAKE_CURRENT_LIST_DIR}/imp___Iwrite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/imp___managed.cpp
   ${CMAKE_CURRENT_LIST_DIR}/imp___meta.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/imp___serialize_bin.cpp
 )
-target_link_libraries(msg_stack_management_protocol_command PUBLIC msg_support)
+target_link_libraries(msg_stack_management_protocol_command PUBLIC msg_support msg_binary_support)
