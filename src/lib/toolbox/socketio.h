@@ -1,6 +1,7 @@
 // The asynchronous socket layer: listeners, clients and their connections over TCP and
-// Unix-domain stream sockets, Unix-domain datagram endpoints, and the select loop that serves
-// them all on one thread.
+// Unix-domain stream sockets, zero-terminated and chunked messages on those connections,
+// Unix-domain datagram endpoints, and the select loop that serves them all on one thread.
+// Programs start and drive it through Runtime (startsocket, poll, flush, shutdown).
 //
 // Ownership: every Listener, Client and EndPoint belongs to the layer from its creation until
 // the loop (or destroy_listener) frees it. Callers keep borrowed pointers and an opaque context
