@@ -8,6 +8,9 @@
 #include "toolbox/instream_imp.h"
 #include "toolbox/outstream_imp.h"
 
+#include "codec/test_codec.h"
+#include "quorvel/stack_management_protocol_object/imp___parse_bin.h"
+
 #include "framing_harness.h"
 #include "socketio_test_util.h"
 
@@ -109,6 +112,29 @@ TEST_F(SockStreamTest, InputStreamReadsAcrossChunksAndStopsAtTheEndOfItsMessage)
   h.pair.feed(chunk("abcde") + chunk("fghij") + end_mark() + chunk("next") + end_mark());
   EXPECT_EQ(h.recorder.deliveries, 2);
   EXPECT_EQ(h.recorder.chunked, std::vector<Chunks>{{"next"}});
+}
+
+TEST_F(SockStreamTest, ProtocolObjectDecodesStraightFromTheInputStream) {
+  namespace O = Quorvel::Nstack_management_protocol_object;
+  const std::string encoded = O::encode_stack_management_protocol_object([](O::Write::Cstack_management_protocol_object root) {
+    root.setto_info__type().setto_status__type().setto_stack__source().setto_running__state();
+  });
+  Harness h(Encoding::chunked);
+  std::string decoded;
+  h.recorder.on_inbound = [&](Message::Inbound* inbound) {
+    InstreamSockImpl impl(inbound);
+    O::ManagedCstack_management_protocol_object owner;
+    O::load_bin__stack_management_protocol_object(owner.as_writeable(), impl.stream());
+    owner.finalize();
+    // Each cast throws unless the decoded tree holds exactly that variant.
+    owner.as_readable().to_info__type().to_status__type().to_stack__source().to_running__state();
+    decoded = "running";
+  };
+  // The message arrives split over chunks that do not follow its fields.
+  h.pair.feed(chunk(encoded.substr(0, 30)) + chunk(encoded.substr(30, 37)) + chunk(encoded.substr(67)) +
+              end_mark());
+  EXPECT_EQ(h.recorder.deliveries, 1);
+  EXPECT_EQ(decoded, "running");
 }
 
 TEST_F(SockStreamTest, InputStreamReadTakesTheWholeMessage) {

@@ -8,4 +8,5 @@ add_unit_test(toolbox_socketio_framing_test
     ${CMAKE_CURRENT_LIST_DIR}/sock_stream_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/runtime_door_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/interop_test.cpp
-  LIBS toolbox_socketio toolbox_instream toolbox_outstream toolbox_socket test_support)
+  LIBS toolbox_socketio toolbox_instream toolbox_outstream toolbox_socket test_support
+    msg_stack_management_protocol_object msg_test_codec)
