@@ -92,8 +92,10 @@ void format_julian_time(int64_t julian_seconds, char* out, size_t room) {
   // The subtraction itself would overflow for the lowest times.
   if (julian_seconds >= INT64_MIN + kJulianUnixOffset) {
     time_t unix_seconds = static_cast<time_t>(julian_seconds - kJulianUnixOffset);
-    struct tm* local = localtime(&unix_seconds);
-    if (local != nullptr && strftime(out, room, "%c", local) > 0) return;
+    // localtime_r: localtime would look at the zone file again (a stat) for every record when
+    // TZ is unset; the zone is read once, on the first call.
+    struct tm local;
+    if (localtime_r(&unix_seconds, &local) != nullptr && strftime(out, room, "%c", &local) > 0) return;
   }
   snprintf(out, room, "%s", kUnknownTime);
 }
