@@ -13,3 +13,7 @@ endforeach()
 add_unit_test(korrin_display_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/display_test.cpp
   LIBS korrin_client)
+
+add_unit_test(korrin_engine_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_test.cpp
+  LIBS korrin_client korrin_app_server_lib)
