@@ -117,7 +117,7 @@ void client__connection(const options_t* options, const socket_address_t* addres
       exit(1);
     }
   }
-  socket_t socket;
+  socket_t socket = {};
   if (socket_open(address, 0, 1, &socket) != 0) {
     Runtime.error("\033[31mUnable to connect to the application server: %s\033[0m\n",
                   socket_strerror(nullptr));
