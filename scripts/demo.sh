@@ -4,3 +4,4 @@ set -eu
 build=${1:-build}
 echo "== korrin --help"
 "$build/korrin" --help
+"$(dirname "$0")/demo-tools.sh" "$build"
