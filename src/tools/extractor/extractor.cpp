@@ -1,6 +1,7 @@
 #include "extractor/extractor.h"
 
 #include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -27,13 +28,14 @@ struct archive_state_t {
 };
 archive_state_t archive_state;
 
-// One copy buffer for the process. Its size does not depend on any file's size; larger pieces
-// than the 1 KiB of old cost fewer calls per megabyte.
-constexpr uint64_t kCopyPieceSize = 128 * 1024;
+// One copy buffer for the process, whatever the files' sizes. Pieces this large cost one read
+// and one write call each and stay within the processor's cache between the two.
+constexpr uint64_t kCopyPieceSize = 256 * 1024;
 unsigned char copy_buffer[kCopyPieceSize];
 
 const char kUnableToExtract[] = "Unable to extract file '%s'\n";
 const char kUnableToWrite[] = "Unable to open '%s' for writing\n";
+const char kUnableToList[] = "Unable to list files, %s\n";
 
 [[noreturn]] void exit_failure(const char* format, const char* text) {
   runtime_err(format, text);
@@ -84,8 +86,14 @@ void extract_files(const char* output) {
     bucket_nil(&destination);
     fs_init(&destination, output);
     fs_join(&destination, file->key);
+    // Only the missing directories are made before the one open that creates the file: a
+    // second open that truncates the new, empty file makes ext4 write it out on close.
+    bucket_t directory;
+    bucket_nil(&directory);
+    fs_dirname(&destination, &directory);
     // A failure here shows when the file is opened.
-    fs_touch_path(&destination);
+    fs_mkdir_recursive(&directory);
+    bucket_release(&directory);
     ostream_t* out = fs_open_write(&destination);
     if (out == nullptr) exit_failure(kUnableToWrite, bucket_cstring(&destination));
     int copied = copy_file(archive_state.image, file, out);
@@ -95,15 +103,27 @@ void extract_files(const char* output) {
   }
 }
 
+// The lines are those of runtime_log, "[pid] " and all, but go out through standard output's
+// buffer: a flush per line would cost two system calls for each of many thousand files.
 void list_files() {
+  ostream_t* out = ostream_create_stdout();
+  const int pid = runtime_pid();
+  errno = 0;
   alignas(8) unsigned char iterator[image___archive_index___root___packages_t___it_bsize];
   for (const file_entry_t* file =
            image___archive_index___root___packages_t___cit_init(archive_state.index->packages.tree, iterator);
        file != nullptr; file = image___archive_index___root___packages_t___cit_next(iterator)) {
-    if (runtime_log("%10llu %s\n", static_cast<unsigned long long>(file->size.value), file->key) != 0) {
-      exit_failure("Unable to list file '%s'\n", file->key);
+    char head[64];
+    uint64_t head_length = static_cast<uint64_t>(
+        snprintf(head, sizeof head, "[%d] %10llu ", pid, static_cast<unsigned long long>(file->size.value)));
+    uint64_t key_length = strlen(file->key);
+    if (ostream_write_len(out, head, head_length) != head_length ||
+        ostream_write_len(out, file->key, key_length) != key_length || ostream_write_len(out, "\n", 1) != 1) {
+      exit_failure(kUnableToList, system_text(errno));
     }
   }
+  errno = 0;
+  if (ostream_destroy(out) != 0) exit_failure(kUnableToList, system_text(errno));
 }
 
 void read_file(const char* name) {

@@ -190,7 +190,17 @@ TEST_F(WorkedExample, WriteFailuresAreFailures) {
 
   ToolRun list = tool_runs::run_shell("exec \"$1\" list a.img > /dev/full", {EXTRACTOR_PATH}, dir.path());
   EXPECT_EQ(list.status(), 1);
-  EXPECT_EQ(list.result.err, list.prefix + "Unable to list file 'bin/app'\n");
+  EXPECT_EQ(list.result.err, list.prefix + "Unable to list files, No space left on device\n");
+}
+
+// A listing that fills the output buffer fails while it is written, not only at the end.
+TEST_F(Extractor, LongListingToAFullDeviceFails) {
+  std::vector<std::string> options;
+  for (int i = 0; i < 500; i++) options.insert(options.end(), {"--data", "file" + std::to_string(i) + "=x"});
+  tool_runs::make_image(path("a.img"), options);
+  ToolRun run = tool_runs::run_shell("exec \"$1\" list a.img > /dev/full", {EXTRACTOR_PATH}, dir.path());
+  EXPECT_EQ(run.status(), 1);
+  EXPECT_EQ(run.result.err, run.prefix + "Unable to list files, No space left on device\n");
 }
 
 TEST_F(Extractor, ExtractOfAFileLargerThanTheFileSizeLimitFails) {
