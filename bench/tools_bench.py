@@ -18,6 +18,7 @@ it is missing and --install-jq is given; otherwise that comparison is skipped.
 
 import argparse
 import importlib.util
+from io import BytesIO
 import os
 import random
 import shutil
@@ -169,7 +170,6 @@ def bench_list(args, work):
     write_archive(image, [(name, b"x") for name in names])
     tar = os.path.join(work, "list.tar")
     with tarfile.open(tar, "w", format=tarfile.GNU_FORMAT) as archive:
-        from io import BytesIO
         for name in names:
             info = tarfile.TarInfo(name.decode())
             info.size = 1
