@@ -46,3 +46,5 @@ echo "$commands" | "$build/korrin" 127.0.0.1 "$port" select shop
 
 wait "$server_pid"
 server_pid=
+
+"$(dirname "$0")/demo-tools.sh" "$build"

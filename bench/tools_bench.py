@@ -1,0 +1,301 @@
+#!/usr/bin/env python3
+"""Throughput and memory of extractor and tamsel against standard tools, reported as ratios.
+
+usage: bench/tools_bench.py BUILD_DIR [options]
+
+  extract   extractor extract of an archive of --files files totalling --megabytes MiB,
+            against cp -r of the same tree (target: at least 0.7 of cp's throughput)
+  list      extractor list of an index of --list-files names, against tar -tf of a tar
+            holding the same names (target: faster than tar)
+  tamsel    tamsel on a stables document of about --json-megabytes MB, against
+            jq . > /dev/null on the same file (target: faster than jq)
+  memory    peak resident memory of extract and read on a small and on a large file: it must
+            not grow with the file's size
+
+Every timing is the best of --repeat runs with warm caches. jq is installed with apt-get when
+it is missing and --install-jq is given; otherwise that comparison is skipped.
+"""
+
+import argparse
+import importlib.util
+from io import BytesIO
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tarfile
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def load_fixture_writer():
+    """The test fixture generator's record encoders, so the bench writes the same format."""
+    path = os.path.join(ROOT, "tests", "tools", "fixtures", "make_image.py")
+    spec = importlib.util.spec_from_file_location("make_image", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+FIXTURE = load_fixture_writer()
+
+
+def index_record(entries):
+    """The fixture's index encoding, joined once: repeated concatenation is quadratic."""
+    parts = [FIXTURE.FINGERPRINT, len(entries).to_bytes(4, "big")]
+    for name, offset, size in entries:
+        parts.append(FIXTURE.text(name) + offset.to_bytes(8, "big") + size.to_bytes(8, "big"))
+    return b"".join(parts)
+
+
+def run(argv, stdout=subprocess.DEVNULL):
+    """Runs argv once; returns its time in seconds."""
+    start = time.perf_counter()
+    result = subprocess.run(argv, stdout=stdout, stderr=subprocess.PIPE)
+    elapsed = time.perf_counter() - start
+    if result.returncode != 0:
+        raise SystemExit(f"failed: {' '.join(argv)}\n{result.stderr.decode(errors='replace')}")
+    return elapsed
+
+
+def peak_memory(argv, work):
+    """Peak resident KiB of argv. Linux keeps the high-water mark of the process image that
+    exec replaces, so it is measured through GNU time, whose own image is small."""
+    if not os.access("/usr/bin/time", os.X_OK):
+        raise SystemExit("the memory bench needs GNU time (/usr/bin/time)")
+    record = os.path.join(work, "time.out")
+    run(["/usr/bin/time", "-f", "%M", "-o", record] + argv)
+    with open(record) as f:
+        return int(f.read().split()[-1])
+
+
+def best_of(repeat, argv, before=None, stdout=subprocess.DEVNULL):
+    """The shortest time of repeat runs; before() runs ahead of each one, untimed."""
+    best = None
+    for _ in range(repeat):
+        if before:
+            before()
+        elapsed = run(argv, stdout)
+        best = elapsed if best is None else min(best, elapsed)
+    return best
+
+
+def write_archive(path, files, header=None):
+    """files: (name, bytes or (size, filler function)) in any order. Streams the data."""
+    header = header or FIXTURE.version_record(b"1.0", [(b"web", b"3")])
+    entries = []
+    with open(path, "wb") as out:
+        out.write(header)
+        offset = len(header)
+        for name, data in files:
+            out.write(data)
+            entries.append((name, offset, len(data)))
+            offset += len(data)
+        out.write(index_record(entries))
+        out.write(offset.to_bytes(8, "big") + bytes(8))
+
+
+def report(label, ours, theirs, target):
+    ratio = theirs / ours if ours > 0 else float("inf")
+    print(f"  {label}: {ratio:.2f} ({target})")
+    return ratio
+
+
+def bench_extract(args, work):
+    total = args.megabytes * 1024 * 1024
+    count = args.files
+    rng = random.Random(1)
+    # Sizes spread around the mean, adjusted so that they add up to the total.
+    sizes = [rng.randint(1, 2 * total // count) for _ in range(count)]
+    scale = total / sum(sizes)
+    sizes = [max(1, int(s * scale)) for s in sizes]
+    sizes[-1] += total - sum(sizes)
+    tree = os.path.join(work, "tree")
+    names = []
+    block = os.urandom(4 * 1024 * 1024)
+    for i, size in enumerate(sizes):
+        name = f"d{i % 40:02d}/s{i % 7}/file{i:05d}.bin"
+        path = os.path.join(tree, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        if size < len(block):
+            start = (i * 7919) % (len(block) - size)
+            data = block[start:start + size]
+        else:
+            data = os.urandom(size)
+        with open(path, "wb") as f:
+            f.write(data)
+        names.append(name)
+    image = os.path.join(work, "extract.img")
+    header = FIXTURE.version_record(b"1.0", [(b"web", b"3")])
+    entries = []
+    with open(image, "wb") as out:
+        out.write(header)
+        offset = len(header)
+        for name in names:
+            with open(os.path.join(tree, name), "rb") as f:
+                data = f.read()
+            out.write(data)
+            entries.append((name.encode(), offset, len(data)))
+            offset += len(data)
+        out.write(index_record(entries))
+        out.write(offset.to_bytes(8, "big") + bytes(8))
+
+    out_dir = os.path.join(work, "out")
+
+    def clear():
+        shutil.rmtree(out_dir, ignore_errors=True)
+        # Dirty pages of the previous run would otherwise be written back during this one.
+        os.sync()
+
+    ours = best_of(args.repeat, [args.extractor, "extract", out_dir, image], clear)
+    theirs = best_of(args.repeat, ["cp", "-r", tree, out_dir], clear)
+    clear()
+    mib = args.megabytes
+    print(f"extract: {count} files, {mib} MiB")
+    print(f"  extractor extract {ours:.3f} s ({mib / ours:.0f} MiB/s), cp -r {theirs:.3f} s ({mib / theirs:.0f} MiB/s)")
+    ratio = report("throughput of extractor / cp -r", ours, theirs, "target: at least 0.70")
+    shutil.rmtree(tree)
+    os.remove(image)
+    return ratio >= 0.7
+
+
+def bench_list(args, work):
+    count = args.list_files
+    names = [f"stack/d{i % 100:02d}/sub{i % 13:02d}/file{i:06d}.conf".encode() for i in range(count)]
+    image = os.path.join(work, "list.img")
+    # The index needs sizes of at least 1; the files' bytes are one byte each.
+    write_archive(image, [(name, b"x") for name in names])
+    tar = os.path.join(work, "list.tar")
+    with tarfile.open(tar, "w", format=tarfile.GNU_FORMAT) as archive:
+        for name in names:
+            info = tarfile.TarInfo(name.decode())
+            info.size = 1
+            archive.addfile(info, BytesIO(b"x"))
+    ours = best_of(args.repeat, [args.extractor, "list", image])
+    theirs = best_of(args.repeat, ["tar", "-tf", tar])
+    print(f"list: {count} names")
+    print(f"  extractor list {ours:.3f} s, tar -tf {theirs:.3f} s")
+    ratio = report("speed of extractor list / tar -tf", ours, theirs, "target: above 1.00")
+    os.remove(image)
+    os.remove(tar)
+    return ratio > 1.0
+
+
+def find_jq(args):
+    jq = shutil.which("jq")
+    if jq or not args.install_jq:
+        return jq
+    print("jq is missing: installing it with apt-get")
+    subprocess.run(["apt-get", "install", "-y", "-q", "jq"], check=False, stdout=subprocess.DEVNULL)
+    return shutil.which("jq")
+
+
+def bench_tamsel(args, work):
+    target = args.json_megabytes * 1000 * 1000
+    data = os.path.join(work, "stables.json")
+    systems = []
+    with open(data, "w") as out:
+        out.write('{"system types": {')
+        written = 0
+        i = 0
+        while written < target:
+            name = f"system-type-{i:06d}"
+            majors = ", ".join(f'"{m}": {{"stable": "{(i + m) % 97}"}}' for m in range(1, 41))
+            text = ("" if i == 0 else ", ") + f'"{name}": {{"majors": {{{majors}}}}}'
+            out.write(text)
+            written += len(text)
+            systems.append(name)
+            i += 1
+        out.write("}}")
+    size = os.path.getsize(data)
+    rng = random.Random(2)
+    chosen = rng.sample(systems, min(50, len(systems)))
+    versions = os.path.join(work, "versions.bin")
+    with open(versions, "wb") as out:
+        out.write(FIXTURE.version_record(b"1.0", [(n.encode(), str(rng.randint(1, 40)).encode()) for n in chosen]))
+    result = os.path.join(work, "resolved.json")
+    ours = best_of(args.repeat, [args.tamsel, versions, data, result])
+    memory = peak_memory([args.tamsel, versions, data, result], work)
+    print(f"tamsel: stables document of {size / 1e6:.1f} MB, {len(systems)} system types")
+    print(f"  tamsel {ours:.3f} s ({size / 1e6 / ours:.0f} MB/s, peak {memory / 1024:.0f} MiB)")
+    jq = find_jq(args)
+    ok = True
+    if jq is None:
+        print("  jq is not installed: comparison skipped (--install-jq installs it)")
+    else:
+        theirs = best_of(args.repeat, [jq, ".", data])
+        print(f"  jq . {theirs:.3f} s")
+        ok = report("speed of tamsel / jq .", ours, theirs, "target: above 1.00") > 1.0
+    os.remove(data)
+    return ok
+
+
+def bench_memory(args, work):
+    peaks = {}
+    for label, size in (("small", 64 * 1024), ("large", args.memory_megabytes * 1024 * 1024)):
+        image = os.path.join(work, f"memory-{label}.img")
+        with open(image, "wb") as out:
+            header = FIXTURE.version_record(b"1.0", [])
+            out.write(header)
+            remaining = size
+            piece = os.urandom(1024 * 1024)
+            while remaining > 0:
+                out.write(piece[:remaining])
+                remaining -= min(remaining, len(piece))
+            out.write(index_record([(b"f", len(header), size)]))
+            out.write((len(header) + size).to_bytes(8, "big") + bytes(8))
+        out_dir = os.path.join(work, f"memory-out-{label}")
+        extract_kib = peak_memory([args.extractor, "extract", out_dir, image], work)
+        read_kib = peak_memory([args.extractor, "read", "f", image], work)
+        peaks[label] = (size, extract_kib, read_kib)
+        shutil.rmtree(out_dir)
+        os.remove(image)
+    print("memory: peak resident size")
+    for label, (size, extract_kib, read_kib) in peaks.items():
+        print(f"  file of {size / 1048576:.2f} MiB: extract {extract_kib} KiB, read {read_kib} KiB")
+    small, large = peaks["small"], peaks["large"]
+    # Allocator and page-cache noise aside, the large file may not cost more than a little.
+    grown = max(large[1] - small[1], large[2] - small[2])
+    print(f"  growth with file size: {grown} KiB (target: below 1024 KiB)")
+    return grown < 1024
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(usage=__doc__)
+    parser.add_argument("build")
+    parser.add_argument("--files", type=int, default=2000)
+    parser.add_argument("--megabytes", type=int, default=512)
+    parser.add_argument("--list-files", type=int, default=100000)
+    parser.add_argument("--json-megabytes", type=int, default=50)
+    parser.add_argument("--memory-megabytes", type=int, default=256)
+    parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--workdir", help="where the inputs go (default: a new temporary directory)")
+    parser.add_argument("--install-jq", action="store_true")
+    parser.add_argument("--only", choices=["extract", "list", "tamsel", "memory"], action="append")
+    args = parser.parse_args(argv[1:])
+    args.extractor = os.path.join(os.path.abspath(args.build), "extractor")
+    args.tamsel = os.path.join(os.path.abspath(args.build), "tamsel")
+    for program in (args.extractor, args.tamsel):
+        if not os.access(program, os.X_OK):
+            raise SystemExit(f"not built: {program}")
+
+    work = tempfile.mkdtemp(prefix="tools-bench-", dir=args.workdir)
+    benches = {"extract": bench_extract, "list": bench_list, "tamsel": bench_tamsel, "memory": bench_memory}
+    missed = []
+    try:
+        for name, bench in benches.items():
+            if args.only and name not in args.only:
+                continue
+            if not bench(args, work):
+                missed.append(name)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("targets missed: " + ", ".join(missed) if missed else "every target met")
+    return 1 if missed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

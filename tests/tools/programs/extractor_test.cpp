@@ -1,0 +1,469 @@
+// extractor as a process on fixture archives: exact standard output and error, exit status, and
+// what it leaves on disk.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "record_bytes.h"
+#include "subprocess.h"
+#include "tool_runs.h"
+
+namespace {
+
+using record_bytes::be32;
+using record_bytes::fingerprint;
+using record_bytes::index_record;
+using record_bytes::text;
+using record_bytes::trailer;
+using record_bytes::version_record;
+using test_support::read_file;
+using test_support::write_file;
+using tool_runs::ToolRun;
+
+const std::string kUsage =
+    "\033[1musage:\033[0m  [extract 'output' | list | read 'file' | version 'output'] 'image'\n"
+    "   operation             -> \033[1mswitch\033[0m operation to perform\n"
+    "     \033[1mextract\033[0m:\n"
+    "      output             -> \033[1mdirectory-path\033[0m output directory\n"
+    "     \033[1mlist\033[0m:\n"
+    "     \033[1mread\033[0m:\n"
+    "      file               -> \033[1mtext\033[0m file path to read from image\n"
+    "     \033[1mversion\033[0m:\n"
+    "      output             -> \033[1mfile-path\033[0m output file\n"
+    "   image                 -> \033[1mfile-path\033[0m image to extract\n";
+
+// The worked example: header for platform 1.0 with web at 3, "hello" at 87, index at 92.
+const std::string kHeader = version_record("1.0", {{"web", "3"}});
+
+// Bytes of an archive whose files are "hello" at 87 and whose index record is given as bytes.
+std::string archive_with_index(const std::string& index, uint64_t tail = 0) {
+  std::string head = kHeader + "hello";
+  return head + index + trailer(head.size(), tail);
+}
+
+class Extractor : public ::testing::Test {
+ protected:
+  ToolRun extractor(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {EXTRACTOR_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return tool_runs::run(argv, dir.path());
+  }
+  std::string path(const std::string& name) const { return dir.file(name); }
+
+  test_support::TempDir dir;
+};
+
+// --- Command line ------------------------------------------------------------------------
+
+struct CommandLineCase {
+  const char* label;
+  std::vector<std::string> arguments;
+  int status;
+  std::string err;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.label; }
+
+std::string report(const std::string& message, const std::string& echo, const std::string& caret) {
+  return "unable to parse arguments: " + message + "\n\n" + echo + "\n" + caret + "\n\n" + kUsage;
+}
+
+class ExtractorCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+// Runs as "./extractor" through a link, so that the echoed line is fixed.
+TEST_P(ExtractorCommandLine, ReportsAndExits) {
+  const CommandLineCase& c = GetParam();
+  test_support::TempDir dir;
+  ASSERT_EQ(symlink(EXTRACTOR_PATH, dir.file("extractor").c_str()), 0);
+  std::vector<std::string> argv = {"./extractor"};
+  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+  ToolRun run = tool_runs::run(argv, dir.path());
+  EXPECT_EQ(run.status(), c.status);
+  EXPECT_EQ(run.result.err, c.err);
+  EXPECT_EQ(run.result.out, "");
+}
+
+const char kImageMissing[] = "path 'image' requires an argument, but no argument is available";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExtractorCommandLine,
+    ::testing::Values(
+        CommandLineCase{"Help", {"--help"}, 0, kUsage},
+        CommandLineCase{"Nothing", {}, 1,
+                        report("choice 'operation' requires an argument, but no argument is available",
+                               " ./extractor", "             ^")},
+        CommandLineCase{"ListWithoutImage", {"list"}, 1,
+                        report(kImageMissing, " ./extractor list", "                  ^")},
+        CommandLineCase{"ExtractOutputIsNotTheImage", {"extract", "out"}, 1,
+                        report(kImageMissing, " ./extractor extract out", "                         ^")},
+        CommandLineCase{"ExtractWithoutOutput", {"extract"}, 1,
+                        report("path 'output' requires an argument, but no argument is available",
+                               " ./extractor extract", "                     ^")},
+        CommandLineCase{"UnknownOperation", {"show", "a.img"}, 1,
+                        report("invalid value for choice 'operation'", " ./extractor show a.img",
+                               "                  ^")},
+        CommandLineCase{"Superfluous", {"list", "a.img", "x"}, 1,
+                        report("superfluous command line argument(s)", " ./extractor list a.img x",
+                               "                        ^")}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// --- The worked example ------------------------------------------------------------------
+
+class WorkedExample : public Extractor {
+ protected:
+  void SetUp() override {
+    tool_runs::make_image(path("a.img"), {"--system", "web=3", "--data", "bin/app=hello"});
+    ASSERT_EQ(read_file(path("a.img")).size(), 203u);
+  }
+};
+
+TEST_F(WorkedExample, ListPrintsOnePrefixedLine) {
+  ToolRun run = extractor({"list", "a.img"});
+  EXPECT_EQ(run.status(), 0);
+  EXPECT_EQ(run.result.out, run.prefix + "         5 bin/app\n");
+  EXPECT_EQ(run.result.err, "");
+}
+
+TEST_F(WorkedExample, ReadWritesTheBytesAlone) {
+  ToolRun run = extractor({"read", "bin/app", "a.img"});
+  EXPECT_EQ(run.status(), 0);
+  EXPECT_EQ(run.result.out, "hello");
+  EXPECT_EQ(run.result.err, "");
+}
+
+TEST_F(WorkedExample, ReadOfAnUnknownName) {
+  for (const char* name : {"bin/ap", "Bin/app", "bin/app/", ""}) {
+    ToolRun run = extractor({"read", name, "a.img"});
+    EXPECT_EQ(run.status(), 1) << name;
+    EXPECT_EQ(run.result.err, run.prefix + "Unable to extract file '" + name + "'\n");
+    EXPECT_EQ(run.result.out, "");
+  }
+}
+
+TEST_F(WorkedExample, ExtractCreatesTheTreeAndOverwritesOnASecondRun) {
+  ToolRun first = extractor({"extract", "out", "a.img"});
+  EXPECT_EQ(first.status(), 0);
+  EXPECT_EQ(first.result.out + first.result.err, "");
+  EXPECT_EQ(tool_runs::tree(path("out")), (std::set<std::string>{"bin/", "bin/app"}));
+  EXPECT_EQ(read_file(path("out/bin/app")), "hello");
+
+  write_file(path("out/bin/app"), "a longer text that must not survive");
+  ToolRun second = extractor({"extract", "out", "a.img"});
+  EXPECT_EQ(second.status(), 0);
+  EXPECT_EQ(read_file(path("out/bin/app")), "hello");
+}
+
+TEST_F(WorkedExample, VersionWritesTheHeader) {
+  ToolRun run = extractor({"version", "v.bin", "a.img"});
+  EXPECT_EQ(run.status(), 0);
+  EXPECT_EQ(run.result.out + run.result.err, "");
+  EXPECT_EQ(read_file(path("v.bin")), kHeader);
+}
+
+TEST_F(WorkedExample, OutputThatCannotBeOpened) {
+  ToolRun version = extractor({"version", "missing/v.bin", "a.img"});
+  EXPECT_EQ(version.status(), 1);
+  EXPECT_EQ(version.result.err, version.prefix + "Unable to open 'missing/v.bin' for writing\n");
+
+  // The output directory is a file, so no directory can be made below it.
+  write_file(path("out"), "");
+  ToolRun extract = extractor({"extract", "out", "a.img"});
+  EXPECT_EQ(extract.status(), 1);
+  EXPECT_EQ(extract.result.err, extract.prefix + "Unable to open 'out/bin/app' for writing\n");
+}
+
+// Output that the system refuses: the run fails with its own message instead of exiting 0.
+TEST_F(WorkedExample, WriteFailuresAreFailures) {
+  ToolRun version = extractor({"version", "/dev/full", "a.img"});
+  EXPECT_EQ(version.status(), 1);
+  EXPECT_EQ(version.result.err, version.prefix + "Unable to write versions, No space left on device\n");
+
+  ToolRun to_full = tool_runs::run_shell("exec \"$1\" read bin/app a.img > /dev/full", {EXTRACTOR_PATH}, dir.path());
+  EXPECT_EQ(to_full.status(), 1);
+  EXPECT_EQ(to_full.result.err, to_full.prefix + "Unable to extract file 'bin/app'\n");
+
+  ToolRun list = tool_runs::run_shell("exec \"$1\" list a.img > /dev/full", {EXTRACTOR_PATH}, dir.path());
+  EXPECT_EQ(list.status(), 1);
+  EXPECT_EQ(list.result.err, list.prefix + "Unable to list files, No space left on device\n");
+}
+
+// A listing that fills the output buffer fails while it is written, not only at the end.
+TEST_F(Extractor, LongListingToAFullDeviceFails) {
+  std::vector<std::string> options;
+  for (int i = 0; i < 500; i++) options.insert(options.end(), {"--data", "file" + std::to_string(i) + "=x"});
+  tool_runs::make_image(path("a.img"), options);
+  ToolRun run = tool_runs::run_shell("exec \"$1\" list a.img > /dev/full", {EXTRACTOR_PATH}, dir.path());
+  EXPECT_EQ(run.status(), 1);
+  EXPECT_EQ(run.result.err, run.prefix + "Unable to list files, No space left on device\n");
+}
+
+TEST_F(Extractor, ExtractOfAFileLargerThanTheFileSizeLimitFails) {
+  write_file(path("big.src"), std::string(100000, 'b'));
+  tool_runs::make_image(path("a.img"), {"--data", "a=small", "--file", "big=" + path("big.src")});
+  // One block of 512 bytes; the signal is ignored so that the write fails with EFBIG instead.
+  ToolRun run = tool_runs::run_shell("ulimit -f 1; trap '' XFSZ; exec \"$1\" extract out a.img",
+                                 {EXTRACTOR_PATH}, dir.path());
+  EXPECT_EQ(run.status(), 1);
+  EXPECT_EQ(run.result.err, run.prefix + "Unable to extract file 'big'\n");
+  EXPECT_EQ(read_file(path("out/a")), "small");
+}
+
+// --- Listing, reading and extracting larger archives -------------------------------------
+
+TEST_F(Extractor, ListIsInBytewisePathOrder) {
+  tool_runs::make_image(path("a.img"), {"--data", "z=1", "--data", "a/b=22", "--data", "M=333",
+                                        // Listing reads no file bytes, so a size need not fit.
+                                        "--entry", "huge=1:12345678901", "--entry", "a=1:1234567890"});
+  ToolRun run = extractor({"list", "a.img"});
+  EXPECT_EQ(run.status(), 0);
+  const std::string& p = run.prefix;
+  EXPECT_EQ(run.result.out, p + "         3 M\n" +
+                                p + "1234567890 a\n" +
+                                p + "         2 a/b\n" +
+                                p + "12345678901 huge\n" +
+                                p + "         1 z\n");
+  EXPECT_EQ(run.result.err, "");
+}
+
+// Bytes of every value, longer than any copy piece, with no repeat at a power of two.
+std::string binary_content(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; i++) bytes[i] = static_cast<char>((i * 7 + i / 251) % 256);
+  return bytes;
+}
+
+class NestedArchive : public Extractor {
+ protected:
+  void SetUp() override {
+    write_file(path("large.src"), large);
+    tool_runs::make_image(path("a.img"),
+                          {"--data", "top=T", "--file", "deep/er/still/large.bin=" + path("large.src"),
+                           "--data", "deep/er/one=1", "--data", "deep/two=22"});
+  }
+  const std::string large = binary_content(1000003);
+};
+
+TEST_F(NestedArchive, ExtractWritesEveryFileByteForByte) {
+  ToolRun run = extractor({"extract", "out/sub", "a.img"});
+  EXPECT_EQ(run.status(), 0);
+  EXPECT_EQ(run.result.out + run.result.err, "");
+  EXPECT_EQ(tool_runs::tree(path("out")),
+            (std::set<std::string>{"sub/", "sub/top", "sub/deep/", "sub/deep/two", "sub/deep/er/",
+                                   "sub/deep/er/one", "sub/deep/er/still/", "sub/deep/er/still/large.bin"}));
+  EXPECT_EQ(read_file(path("out/sub/deep/er/still/large.bin")), large);
+  EXPECT_EQ(read_file(path("out/sub/deep/er/one")), "1");
+  EXPECT_EQ(read_file(path("out/sub/deep/two")), "22");
+  EXPECT_EQ(read_file(path("out/sub/top")), "T");
+}
+
+TEST_F(NestedArchive, ReadWritesALargeBinaryFileUnchanged) {
+  ToolRun run = extractor({"read", "deep/er/still/large.bin", "a.img"});
+  EXPECT_EQ(run.status(), 0);
+  EXPECT_TRUE(run.result.out == large) << "read " << run.result.out.size() << " bytes";
+  EXPECT_EQ(run.result.err, "");
+}
+
+TEST_F(Extractor, EmptyIndexWritesNothing) {
+  tool_runs::make_image(path("a.img"), {"--system", "web=3"});
+  ToolRun extract = extractor({"extract", "out", "a.img"});
+  EXPECT_EQ(extract.status(), 0);
+  EXPECT_EQ(extract.result.out + extract.result.err, "");
+  EXPECT_FALSE(std::filesystem::exists(path("out")));
+
+  ToolRun list = extractor({"list", "a.img"});
+  EXPECT_EQ(list.status(), 0);
+  EXPECT_EQ(list.result.out + list.result.err, "");
+}
+
+TEST_F(Extractor, FilesBeyondTheEndOfTheArchive) {
+  // "hello" lies at 87 and the index right after it, so 90 + 1000 runs past the end.
+  tool_runs::make_image(path("a.img"),
+                        {"--data", "a=hello", "--entry", "b=100000:10", "--entry", "c=90:1000"});
+  ToolRun extract = extractor({"extract", "out", "a.img"});
+  EXPECT_EQ(extract.status(), 1);
+  EXPECT_EQ(extract.result.err, extract.prefix + "Unable to extract file 'b'\n");
+  EXPECT_EQ(read_file(path("out/a")), "hello");
+
+  for (const char* name : {"b", "c"}) {
+    ToolRun run = extractor({"read", name, "a.img"});
+    EXPECT_EQ(run.status(), 1) << name;
+    EXPECT_EQ(run.result.err, run.prefix + "Unable to extract file '" + name + "'\n");
+  }
+}
+
+// --- Names that would leave the output directory -----------------------------------------
+
+struct UnsafeCase {
+  const char* label;
+  std::string name;  // "@" stands for the test's own directory
+  bool after_safe;   // sorts after "+safe", which is then extracted first
+};
+
+void PrintTo(const UnsafeCase& c, std::ostream* os) { *os << c.label; }
+
+class UnsafeNames : public ::testing::TestWithParam<UnsafeCase> {};
+
+TEST_P(UnsafeNames, AreRefusedWithNothingWrittenOutsideTheOutput) {
+  const UnsafeCase& c = GetParam();
+  test_support::TempDir dir;
+  std::string name = c.name;
+  if (name.front() == '@') name = dir.path() + name.substr(1);
+  tool_runs::make_image(dir.file("a.img"), {"--data", "+safe=fine", "--data", name + "=bad"});
+  ToolRun run = tool_runs::run({EXTRACTOR_PATH, "extract", "out", "a.img"}, dir.path());
+  EXPECT_EQ(run.status(), 1);
+  EXPECT_EQ(run.result.err, run.prefix + "Unable to extract file '" + name + "'\n");
+  std::set<std::string> expected = {"a.img"};
+  if (c.after_safe) expected.insert({"out/", "out/+safe"});
+  EXPECT_EQ(tool_runs::tree(dir.path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnsafeNames,
+    ::testing::Values(UnsafeCase{"Parent", "../x", true},
+                      UnsafeCase{"ParentOnly", "..", true},
+                      UnsafeCase{"ParentAfterDirectory", "a/../../x", true},
+                      UnsafeCase{"ParentThatStaysInside", "a/../x", true},
+                      UnsafeCase{"ParentAtTheEnd", "a/..", true},
+                      UnsafeCase{"Absolute", "@/x", true},
+                      UnsafeCase{"Backslash", "\\x", true},
+                      UnsafeCase{"Empty", "", false},
+                      UnsafeCase{"Dot", ".", true},
+                      UnsafeCase{"DotSlash", "./", true},
+                      UnsafeCase{"DotsAndEmptyComponents", ".//./.", true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Extractor, NamesWithDotsThatStayInside) {
+  tool_runs::make_image(path("a.img"), {"--data", "./a=1", "--data", "b/./c=2", "--data", "..d=3",
+                                        "--data", "e../f=4"});
+  ToolRun run = extractor({"extract", "out", "a.img"});
+  EXPECT_EQ(run.status(), 0) << run.result.err;
+  EXPECT_EQ(tool_runs::tree(path("out")),
+            (std::set<std::string>{"a", "b/", "b/c", "..d", "e../", "e../f"}));
+}
+
+// --- Archives that cannot be opened ------------------------------------------------------
+
+struct BrokenCase {
+  const char* label;
+  std::string bytes;
+  std::string message;
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.label; }
+
+class BrokenArchives : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenArchives, FailWithTheReadersText) {
+  const BrokenCase& c = GetParam();
+  test_support::TempDir dir;
+  write_file(dir.file("a.img"), c.bytes);
+  for (const char* operation : {"list", "extract"}) {
+    std::vector<std::string> argv = {EXTRACTOR_PATH, operation};
+    if (std::string(operation) == "extract") argv.push_back("out");
+    argv.push_back("a.img");
+    ToolRun run = tool_runs::run(argv, dir.path());
+    EXPECT_EQ(run.status(), 1) << operation;
+    EXPECT_EQ(run.result.err, run.prefix + c.message + "\n") << operation;
+    EXPECT_EQ(run.result.out, "") << operation;
+  }
+  EXPECT_EQ(tool_runs::tree(dir.path()), std::set<std::string>{"a.img"});
+}
+
+std::string changed_fingerprint() {
+  std::string bytes = kHeader;
+  bytes[0] = 'D';
+  return bytes;
+}
+
+const std::string kHeaderFailed = "Unable to read archive header, ";
+const std::string kIndexFailed = "Unable to read archive index, ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BrokenArchives,
+    ::testing::Values(
+        BrokenCase{"HeaderEmpty", "", kHeaderFailed + "insufficient bytes to read fingerprint"},
+        BrokenCase{"HeaderOtherFingerprint", changed_fingerprint(),
+                   kHeaderFailed + "fingerprint mismatch in binary data"},
+        BrokenCase{"HeaderFingerprintOnly", fingerprint, kHeaderFailed + "insufficient bytes to read uint32"},
+        BrokenCase{"HeaderPlatformCut", fingerprint + be32(100) + "1.0",
+                   kHeaderFailed + "insufficient data to read text"},
+        BrokenCase{"HeaderKeyCut", fingerprint + text("1.0") + be32(1) + be32(1000) + "ab",
+                   kHeaderFailed + "insufficient bytes to read entry key"},
+        BrokenCase{"HeaderDuplicateSystemType", version_record("1.0", {{"web", "3"}, {"web", "4"}}),
+                   kHeaderFailed + "duplicate key"},
+        BrokenCase{"IndexOffsetBeyondTheEnd",
+                   kHeader + "hello" + index_record({}) + trailer(100000),
+                   kIndexFailed + "insufficient bytes to read fingerprint"},
+        BrokenCase{"IndexOffsetAtTheData",
+                   kHeader + "hello" + index_record({}) + trailer(87),
+                   kIndexFailed + "fingerprint mismatch in binary data"},
+        // The header starts with the same fingerprint; its next fields announce a huge key.
+        BrokenCase{"IndexOffsetAtTheHeader",
+                   kHeader + "hello" + index_record({}) + trailer(0),
+                   kIndexFailed + "insufficient bytes to read entry key"},
+        // Two entries announced; after the first, only two bytes of the trailer are left.
+        BrokenCase{"IndexCountCut",
+                   archive_with_index(fingerprint + be32(2) + text("a") + std::string("\0\1", 2), 1),
+                   kIndexFailed + "insufficient bytes to read uint32"},
+        // The key swallows the trailer's first four bytes, so the size runs out.
+        BrokenCase{"IndexNumberCut", archive_with_index(fingerprint + be32(1) + be32(6) + "ab"),
+                   kIndexFailed + "insufficient bytes to read int64"},
+        BrokenCase{"IndexSizeZero", archive_with_index(index_record({{"a", 87, 0}})),
+                   kIndexFailed + "illegal value for natural number"},
+        BrokenCase{"IndexDuplicatePath", archive_with_index(index_record({{"a", 87, 5}, {"a", 87, 1}})),
+                   kIndexFailed + "duplicate key"},
+        BrokenCase{"IndexBeyondAnySeek", archive_with_index(index_record({{"a", INT64_MAX, 2}})),
+                   kIndexFailed + "offset and size out of range"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Extractor, ImageThatCannotBeOpened) {
+  ToolRun run = extractor({"list", "missing.img"});
+  EXPECT_EQ(run.status(), 1);
+  EXPECT_EQ(run.result.err, run.prefix + "Unable to open 'missing.img' for reading\n");
+  EXPECT_EQ(run.result.out, "");
+}
+
+// A pipe cannot seek: reading on from wherever the stream stands would take wrong bytes.
+TEST_F(Extractor, ImageFromAPipeFails) {
+  tool_runs::make_image(path("a.img"), {"--data", "bin/app=hello"});
+  ToolRun run = tool_runs::run_shell("mkfifo pipe && { cat a.img > pipe & } && exec \"$1\" list pipe",
+                                     {EXTRACTOR_PATH}, dir.path());
+  EXPECT_EQ(run.status(), 1);
+  EXPECT_EQ(run.result.err, run.prefix + kHeaderFailed + "insufficient bytes to read fingerprint\n");
+  EXPECT_EQ(run.result.out, "");
+}
+
+// --- The version record ------------------------------------------------------------------
+
+TEST_F(Extractor, VersionReencodesTheHeaderInKeyOrder) {
+  struct Case {
+    std::vector<std::string> systems;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"db=2", "web=3"}, version_record("1.0", {{"db", "2"}, {"web", "3"}})},
+      {{"web=3", "db=2", "api=10"}, version_record("1.0", {{"api", "10"}, {"db", "2"}, {"web", "3"}})},
+      {{}, version_record("1.0", {})},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> options = {"--data", "f=1"};
+    for (const std::string& system : c.systems) options.insert(options.end(), {"--system", system});
+    tool_runs::make_image(path("a.img"), options);
+    ToolRun run = extractor({"version", "v.bin", "a.img"});
+    EXPECT_EQ(run.status(), 0);
+    EXPECT_EQ(read_file(path("v.bin")), c.expected);
+  }
+}
+
+TEST(ExtractorProgram, DoesNotLinkTheJsonLibrary) {
+  std::string libraries = tool_runs::linked_libraries(EXTRACTOR_PATH);
+  EXPECT_EQ(libraries.find("yajl"), std::string::npos) << libraries;
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+// tamsel as a process: exact output file, messages and exit status, and the round trip from
+// extractor's version record.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "record_bytes.h"
+#include "subprocess.h"
+#include "tool_runs.h"
+
+namespace {
+
+using record_bytes::fingerprint;
+using record_bytes::version_record;
+using test_support::read_file;
+using test_support::write_file;
+using tool_runs::ToolRun;
+
+const std::string kUsage =
+    "\033[1musage:\033[0m  'version' 'data' 'output'\n"
+    "   version               -> \033[1mfile-path\033[0m binary version-info\n"
+    "   data                  -> \033[1mfile-path\033[0m json data file\n"
+    "   output                -> \033[1mfile-path\033[0m json output version-info\n";
+
+const std::string kWebStables = R"({"system types": {"web": {"majors": {"3": {"stable": "14"}}}}})";
+
+class Tamsel : public ::testing::Test {
+ protected:
+  ToolRun tamsel(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {TAMSEL_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return tool_runs::run(argv, dir.path());
+  }
+  std::string path(const std::string& name) const { return dir.file(name); }
+  bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
+
+  // Runs on v.bin and s.json into o.json.
+  ToolRun resolve(const std::string& versions, const std::string& stables) {
+    write_file(path("v.bin"), versions);
+    write_file(path("s.json"), stables);
+    return tamsel({"v.bin", "s.json", "o.json"});
+  }
+
+  test_support::TempDir dir;
+};
+
+// --- Command line ------------------------------------------------------------------------
+
+struct CommandLineCase {
+  const char* label;
+  std::vector<std::string> arguments;
+  int status;
+  std::string err;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.label; }
+
+std::string report(const std::string& message, const std::string& echo, const std::string& caret) {
+  return "unable to parse arguments: " + message + "\n\n" + echo + "\n" + caret + "\n\n" + kUsage;
+}
+
+class TamselCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(TamselCommandLine, ReportsAndExits) {
+  const CommandLineCase& c = GetParam();
+  test_support::TempDir dir;
+  ASSERT_EQ(symlink(TAMSEL_PATH, dir.file("tamsel").c_str()), 0);
+  std::vector<std::string> argv = {"./tamsel"};
+  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+  ToolRun run = tool_runs::run(argv, dir.path());
+  EXPECT_EQ(run.status(), c.status);
+  EXPECT_EQ(run.result.err, c.err);
+  EXPECT_EQ(run.result.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TamselCommandLine,
+    ::testing::Values(
+        CommandLineCase{"Help", {"--help"}, 0, kUsage},
+        CommandLineCase{"Nothing", {}, 1,
+                        report("path 'version' requires an argument, but no argument is available",
+                               " ./tamsel", "          ^")},
+        CommandLineCase{"WithoutOutput", {"v.bin", "data.json"}, 1,
+                        report("path 'output' requires an argument, but no argument is available",
+                               " ./tamsel v.bin data.json", "                          ^")},
+        CommandLineCase{"Superfluous", {"v.bin", "data.json", "o.json", "--help"}, 1,
+                        report("superfluous command line argument(s)",
+                               " ./tamsel v.bin data.json o.json --help",
+                               "                                 ^")}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// --- Resolution --------------------------------------------------------------------------
+
+TEST_F(Tamsel, ResolvesTheWorkedExample) {
+  ToolRun run = resolve(version_record("1.0", {{"web", "3"}}), kWebStables);
+  EXPECT_EQ(run.status(), 0);
+  EXPECT_EQ(run.result.out + run.result.err, "");
+  EXPECT_EQ(read_file(path("o.json")),
+            R"({"platform version":"1.0","system types":{"web":{"version":"3.14"}}})");
+}
+
+// Only the image's system types are looked at, each under its own version.
+TEST_F(Tamsel, ResolvesEverySystemTypeInNameOrder) {
+  const std::string stables = R"({"system types": {
+      "web": {"majors": {"2": {"stable": "9"}, "3": {"stable": "14"}}},
+      "db": {"majors": {"3": {"stable": "0"}, "12": {"stable": "5-rc\"1"}}},
+      "unused": {"majors": {}},
+      "api": {"majors": {"1": {"stable": "1"}}}}})";
+  ToolRun run = resolve(version_record("2.0/\"b\"", {{"web", "3"}, {"db", "12"}, {"api", "1"}}), stables);
+  EXPECT_EQ(run.status(), 0) << run.result.err;
+  EXPECT_EQ(read_file(path("o.json")),
+            R"({"platform version":"2.0/\"b\"","system types":{"api":{"version":"1.1"},)"
+            R"("db":{"version":"12.5-rc\"1"},"web":{"version":"3.14"}}})");
+}
+
+TEST_F(Tamsel, NoSystemTypes) {
+  ToolRun run = resolve(version_record("1.0", {}), R"({"system types": {}})");
+  EXPECT_EQ(run.status(), 0);
+  EXPECT_EQ(read_file(path("o.json")), R"({"platform version":"1.0","system types":{}})");
+}
+
+TEST_F(Tamsel, AnExistingOutputIsRewritten) {
+  write_file(path("o.json"), std::string(500, 'x'));
+  ToolRun run = resolve(version_record("1.0", {{"web", "3"}}), kWebStables);
+  EXPECT_EQ(run.status(), 0);
+  EXPECT_EQ(read_file(path("o.json")),
+            R"({"platform version":"1.0","system types":{"web":{"version":"3.14"}}})");
+}
+
+// Resolution failures come before the output is opened: no file appears, an old one stays.
+TEST_F(Tamsel, MissingStablesNameTheFirstSystemTypeInByteOrder) {
+  struct Case {
+    record_bytes::Systems systems;
+    std::string message;
+  };
+  const std::string stables = R"({"system types": {"web": {"majors": {"3": {"stable": "14"}}},
+                                                    "db": {"majors": {"2": {"stable": "1"}}}}})";
+  const Case cases[] = {
+      {{{"web", "3"}, {"zeta", "1"}, {"Web", "3"}}, "System type 'Web' has no stables\n"},
+      {{{"web", "3"}, {"cache", "1"}, {"api", "1"}}, "System type 'api' has no stables\n"},
+      {{{"web", "4"}, {"db", "2"}}, "System type 'web' has no stable for version '4'\n"},
+      {{{"web", "3"}, {"db", "3"}}, "System type 'db' has no stable for version '3'\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(path("o.json"));
+    ToolRun run = resolve(version_record("1.0", c.systems), stables);
+    EXPECT_EQ(run.status(), 1);
+    EXPECT_EQ(run.result.err, run.prefix + c.message);
+    EXPECT_FALSE(exists("o.json"));
+  }
+  write_file(path("o.json"), "old");
+  ToolRun run = resolve(version_record("1.0", {{"web", "2"}}), stables);
+  EXPECT_EQ(run.status(), 1);
+  EXPECT_EQ(read_file(path("o.json")), "old");
+}
+
+// --- Inputs that cannot be read ----------------------------------------------------------
+
+struct InputCase {
+  const char* label;
+  std::string versions;  // written to v.bin unless missing is set
+  std::string stables;   // written to s.json unless missing is set
+  bool versions_missing;
+  bool stables_missing;
+  std::string message;
+  bool yajl_text;  // yajl's own text went to standard output
+};
+
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.label; }
+
+class TamselInputs : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(TamselInputs, FailWithTheReadersText) {
+  const InputCase& c = GetParam();
+  test_support::TempDir dir;
+  if (!c.versions_missing) write_file(dir.file("v.bin"), c.versions);
+  if (!c.stables_missing) write_file(dir.file("s.json"), c.stables);
+  ToolRun run = tool_runs::run({TAMSEL_PATH, "v.bin", "s.json", "o.json"}, dir.path());
+  EXPECT_EQ(run.status(), 1);
+  EXPECT_EQ(run.result.err, run.prefix + c.message + "\n");
+  if (c.yajl_text) {
+    EXPECT_NE(run.result.out, "");
+  } else {
+    EXPECT_EQ(run.result.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("o.json")));
+}
+
+const std::string kWeb3 = version_record("1.0", {{"web", "3"}});
+const std::string kStables = "Unable to load stable data: ";
+const std::string kVersions = "Unable to load binary versions: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TamselInputs,
+    ::testing::Values(
+        InputCase{"VersionsMissing", "", kWebStables, true, false, "Unable to open 'v.bin' for reading", false},
+        InputCase{"VersionsTrailingByte", kWeb3 + "x", kWebStables, false, false, kVersions + "trailing bytes",
+                  false},
+        InputCase{"VersionsCut", kWeb3.substr(0, kWeb3.size() - 1), kWebStables, false, false,
+                  kVersions + "insufficient data to read text", false},
+        InputCase{"VersionsEmpty", "", kWebStables, false, false,
+                  kVersions + "insufficient bytes to read fingerprint", false},
+        InputCase{"VersionsFingerprintOnly", fingerprint, kWebStables, false, false,
+                  kVersions + "insufficient bytes to read uint32", false},
+        // Checked before the stables are opened.
+        InputCase{"VersionsBeforeStables", kWeb3 + "x", "", false, true, kVersions + "trailing bytes", false},
+        InputCase{"StablesMissing", kWeb3, "", false, true, kStables + "invalid json, not a node start", false},
+        InputCase{"StablesEmpty", kWeb3, "", false, false, kStables + "invalid json, not a node start", false},
+        InputCase{"StablesWithoutSystemTypes", kWeb3, "{}", false, false,
+                  kStables + "invalid json, missing one or more properties", false},
+        InputCase{"StablesNumber", kWeb3, R"({"system types": {"web": {"majors": {"3": {"stable": 14}}}}})",
+                  false, false, kStables + "invalid json, not a text value", false},
+        InputCase{"StablesUnknownMember", kWeb3, R"({"System types": {}})", false, false,
+                  kStables + "invalid json, unknown property name", false},
+        InputCase{"StablesCut", kWeb3, R"({"system types": {"web":)", false, false,
+                  kStables + "invalid json, not a node start", false},
+        InputCase{"StablesSyntaxError", kWeb3, R"({"system types" {}})", false, false,
+                  kStables + "invalid json, not a node start", true},
+        // The tokens of the first 1024 bytes arrive; the error in the next chunk ends them.
+        InputCase{"StablesSyntaxErrorInALaterChunk", kWeb3,
+                  R"({"system types": {)" + std::string(1100, ' ') + R"("web" {}}})", false, false,
+                  kStables + "invalid json, no more tokens", true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// --- Output ------------------------------------------------------------------------------
+
+TEST_F(Tamsel, OutputThatCannotBeOpened) {
+  ToolRun run = resolve(version_record("1.0", {{"web", "3"}}), kWebStables);
+  ASSERT_EQ(run.status(), 0);
+  ToolRun missing = tamsel({"v.bin", "s.json", "nowhere/o.json"});
+  EXPECT_EQ(missing.status(), 1);
+  EXPECT_EQ(missing.result.err, missing.prefix + "Unable to open 'nowhere/o.json' for writing\n");
+  EXPECT_FALSE(exists("nowhere"));
+}
+
+TEST_F(Tamsel, OutputThatCannotBeWrittenFails) {
+  ToolRun run = resolve(version_record("1.0", {{"web", "3"}}), kWebStables);
+  ASSERT_EQ(run.status(), 0);
+  ToolRun full = tamsel({"v.bin", "s.json", "/dev/full"});
+  EXPECT_EQ(full.status(), 1);
+  EXPECT_EQ(full.result.err, full.prefix + "Unable to produce version: No space left on device\n");
+}
+
+// --- With extractor ----------------------------------------------------------------------
+
+TEST_F(Tamsel, ResolvesWhatExtractorWritesFromAnArchive) {
+  tool_runs::make_image(path("a.img"), {"--platform", "7.1", "--system", "web=3", "--system", "db=2",
+                                        "--data", "bin/app=hello"});
+  ToolRun version = tool_runs::run({EXTRACTOR_PATH, "version", "v.bin", "a.img"}, dir.path());
+  ASSERT_EQ(version.status(), 0) << version.result.err;
+  write_file(path("s.json"),
+             R"({"system types": {"web": {"majors": {"3": {"stable": "14"}}}, "db": {"majors": {"2": {"stable": "8"}}}}})");
+  ToolRun run = tamsel({"v.bin", "s.json", "o.json"});
+  EXPECT_EQ(run.status(), 0) << run.result.err;
+  EXPECT_EQ(read_file(path("o.json")),
+            R"({"platform version":"7.1","system types":{"db":{"version":"2.8"},"web":{"version":"3.14"}}})");
+}
+
+TEST(TamselProgram, LinksTheJsonLibrary) {
+  std::string libraries = tool_runs::linked_libraries(TAMSEL_PATH);
+  EXPECT_NE(libraries.find("libyajl"), std::string::npos) << libraries;
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// Running the image tools as processes: their "[pid] " prefix, fixture archives, and what a
+// directory holds afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "subprocess.h"
+
+namespace tool_runs {
+
+struct ToolRun {
+  test_support::ProcessResult result;
+  std::string prefix;  // "[<pid>] ", as the tools begin their messages
+
+  // The status after a normal exit, or -1 - signal number.
+  int status() const { return result.exited ? result.status : -1 - result.status; }
+};
+
+// Runs argv (argv[0] a path) in cwd (empty: inherited). The pid of argv[0] fills the prefix, so
+// a shell that ends by exec'ing a tool gives the tool's prefix.
+inline ToolRun run(const std::vector<std::string>& argv, const std::string& cwd = "") {
+  test_support::ProcessOptions options;
+  options.cwd = cwd;
+  test_support::Subprocess process(argv, options);
+  process.close_stdin();
+  ToolRun run;
+  run.result = process.wait();
+  run.prefix = "[" + std::to_string(process.pid()) + "] ";
+  return run;
+}
+
+// Runs command through /bin/sh -c; "$@" holds args.
+inline ToolRun run_shell(const std::string& command, const std::vector<std::string>& args,
+                     const std::string& cwd = "") {
+  std::vector<std::string> argv = {"/bin/sh", "-c", command, "sh"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run(argv, cwd);
+}
+
+// Writes an archive (or with --version-only a version record) with the fixture generator.
+inline void make_image(const std::string& output, const std::vector<std::string>& options) {
+  std::vector<std::string> argv = {PYTHON3_PATH, MAKE_IMAGE_PATH, output};
+  argv.insert(argv.end(), options.begin(), options.end());
+  test_support::ProcessResult result = test_support::run_process(argv);
+  ASSERT_TRUE(result.exited && result.status == 0) << result.err;
+}
+
+// Every path below root, relative to it, directories with a trailing "/".
+inline std::set<std::string> tree(const std::string& root) {
+  std::set<std::string> paths;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    std::string path = std::filesystem::relative(entry.path(), root).string();
+    paths.insert(entry.is_directory() && !entry.is_symlink() ? path + "/" : path);
+  }
+  return paths;
+}
+
+// The shared libraries that ldd lists for program.
+inline std::string linked_libraries(const std::string& program) {
+  test_support::ProcessResult result = test_support::run_process({"/usr/bin/ldd", program});
+  EXPECT_TRUE(result.exited && result.status == 0) << result.err;
+  return result.out;
+}
+
+}  // namespace tool_runs
