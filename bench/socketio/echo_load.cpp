@@ -1,15 +1,18 @@
 // Load and fault test of the asynchronous socket layer.
 //
-// A server process runs an echo server on a TCP and a Unix-domain listener with the layer,
-// with a small send buffer forced on every accepted connection. A driver process runs many
-// clients over plain non-blocking sockets; each sends its messages one at a time and checks
-// the echo by hash. A tenth of the clients read slowly through a small receive buffer, a tenth
-// reset their connection in the middle of a message.
+// A server process runs echo servers with the layer, each on a TCP and a Unix-domain listener,
+// with a small send buffer forced on every accepted connection: one echoes plain bytes, one
+// chunked messages (chunk by chunk, pulled from inside the delivery) and one zero-terminated
+// messages. A driver process runs many clients over plain non-blocking sockets, spread over
+// the six listeners; each sends its messages one at a time, framed as its listener expects,
+// and checks the echo by hash. A tenth of the clients read slowly through a small receive
+// buffer, a tenth reset their connection in the middle of a message.
 //
 // At the end the server checks that every accepted connection was closed exactly once, that
 // the layer's registries are empty and that no descriptor is left open, and reports the peak
-// of bytes queued for sending. The driver reports messages per second. Exit status 0 when
-// every check held.
+// of bytes queued for sending and the errors that left its passes (a peer that resets in the
+// middle of a chunked message ends the delivery that waits for it with an Error). The driver
+// reports messages per second. Exit status 0 when every check held.
 //
 // Usage: socketio_echo_load [clients [messages [largest message in bytes]]]
 #include <fcntl.h>
@@ -29,10 +32,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "toolbox/basic_types.h"
 #include "toolbox/imp/socketio/socketio_internal.h"
 #include "toolbox/socketio.h"
 
@@ -46,7 +51,15 @@ struct Settings {
   size_t largest = 200 * 1024;
 };
 
+// Framings served, each on a TCP and a Unix-domain listener; a client uses (index / 2) % 3.
+enum Framing { raw = 0, chunked = 1, zero_terminated = 2, framings = 3 };
+const char* const framing_names[framings] = {"plain", "chunked", "zero-terminated"};
+
 constexpr int server_send_buffer = 4096;
+constexpr size_t largest_chunk = 65536;
+// A delivery waits for the rest of its message in a blocking read; without a limit a lost
+// peer would stop the whole server.
+constexpr uint32_t framed_read_timeout = 30;
 constexpr int slow_receive_buffer = 4096;
 constexpr size_t slow_read = 1024;
 constexpr unsigned time_limit_seconds = 600;
@@ -81,10 +94,42 @@ struct ServerState {
   std::vector<Accepted*> accepted;
   uint64_t peak_queued = 0;
   uint64_t passes = 0;
+  uint64_t pass_errors = 0;
 };
 
 void echo(const uint8_t* data, uint32_t length, void*, SocketASync::Connection* connection) {
   SocketASync::Raw::send_raw_block(connection, data, length);
+}
+
+// Echoes a chunked message chunk by chunk as it arrives, so the echo has the same bytes.
+void echo_chunks(void*, SocketASync::Message::Inbound* inbound) {
+  static std::vector<uint8_t> payload;
+  // Only a complete message gets its end mark.
+  std::unique_ptr<SocketASync::Message::Outbound> outbound(
+      SocketASync::Message::create_outbound(inbound->connection));
+  for (;;) {
+    uint32_t size = inbound->recv_chunk(nullptr, 0);
+    if (size == 0) break;
+    payload.resize(size);
+    inbound->recv_chunk(payload.data(), size);
+    outbound->send_chunk(payload.data(), size);
+  }
+  SocketASync::Message::finalize_outbound(outbound.release());
+}
+
+void echo_message(Buffer* message, void*, SocketASync::Connection* connection) {
+  SocketASync::Message::Outbound* outbound = SocketASync::Message::create_outbound(connection);
+  outbound->send_chunk(message->get_unmanaged_array(), static_cast<uint32_t>(message->length()));
+  SocketASync::Message::finalize_outbound(outbound);
+}
+
+// One pass; errors that leave it are counted, as a program that drives the layer would.
+void pass(ServerState* state, uint32_t milliseconds) {
+  try {
+    SocketASync::poll(milliseconds);
+  } catch (const Error&) {
+    ++state->pass_errors;
+  }
 }
 
 uint64_t queued_bytes() {
@@ -116,17 +161,27 @@ bool layer_is_empty() {
          SocketASync::detail::lingering_count() == 0;
 }
 
-// Runs the echo server until the control descriptor ends, then shuts down and checks.
+// Runs the echo servers until the control descriptor ends, then shuts down and checks.
 int run_server(const std::string& unix_path, int port_out, int control) {
   alarm(time_limit_seconds);
   SocketASync::msg_init();
   // Less the two pipe ends, which are closed before the end.
   int descriptors_at_start = open_descriptors() - 2;
   ServerState state;
-  auto on_accept = [&state](void*, SocketASync::Connection* connection) -> void* {
+  auto on_accept = [&state](void* framing, SocketASync::Connection* connection) -> void* {
     int size = server_send_buffer;
     setsockopt(connection->fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-    SocketASync::Raw::register_raw_receiver(connection, echo);
+    switch (static_cast<Framing>(reinterpret_cast<intptr_t>(framing))) {
+      case chunked:
+        SocketASync::set_timeout(connection, framed_read_timeout);
+        SocketASync::Encoding::Chunked::create_encoding(connection, echo_chunks);
+        break;
+      case zero_terminated:
+        SocketASync::Encoding::ZeroTerminated::create_encoding(connection, echo_message);
+        break;
+      default:
+        SocketASync::Raw::register_raw_receiver(connection, echo);
+    }
     auto* record = new Accepted;
     state.accepted.push_back(record);
     return record;
@@ -134,21 +189,29 @@ int run_server(const std::string& unix_path, int port_out, int control) {
   auto on_close = [](void* context, SocketASync::Connection*) {
     ++static_cast<Accepted*>(context)->closes;
   };
-  SocketASync::Listener* tcp =
-      SocketASync::create_listener("127.0.0.1", "0", "tcp", nullptr, on_accept, on_close);
-  SocketASync::Listener* local =
-      SocketASync::create_listener(unix_path.c_str(), nullptr, on_accept, on_close);
-  if (tcp == nullptr || local == nullptr) return 1;
-  struct sockaddr_in address;
-  socklen_t length = sizeof address;
-  getsockname(tcp->fd, reinterpret_cast<struct sockaddr*>(&address), &length);
-  uint16_t port = ntohs(address.sin_port);
-  if (write(port_out, &port, sizeof port) != sizeof port) return 1;
+  std::vector<SocketASync::Listener*> listeners;
+  uint16_t ports[framings];
+  for (int framing = 0; framing < framings; ++framing) {
+    void* context = reinterpret_cast<void*>(static_cast<intptr_t>(framing));
+    SocketASync::Listener* tcp = SocketASync::create_listener("127.0.0.1", "0", framing_names[framing],
+                                                              context, on_accept, on_close);
+    std::string path = unix_path + std::to_string(framing);
+    SocketASync::Listener* local =
+        SocketASync::create_listener(path.c_str(), context, on_accept, on_close);
+    if (tcp == nullptr || local == nullptr) return 1;
+    listeners.push_back(tcp);
+    listeners.push_back(local);
+    struct sockaddr_in address;
+    socklen_t length = sizeof address;
+    getsockname(tcp->fd, reinterpret_cast<struct sockaddr*>(&address), &length);
+    ports[framing] = ntohs(address.sin_port);
+  }
+  if (write(port_out, ports, sizeof ports) != sizeof ports) return 1;
   close(port_out);
 
   fcntl(control, F_SETFL, fcntl(control, F_GETFL) | O_NONBLOCK);
   for (;;) {
-    SocketASync::poll(10);
+    pass(&state, 10);
     ++state.passes;
     state.peak_queued = std::max(state.peak_queued, queued_bytes());
     char byte;
@@ -159,12 +222,11 @@ int run_server(const std::string& unix_path, int port_out, int control) {
 
   // The driver has closed its sockets: wait for the closes to arrive, bounded.
   auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (open_connections() > 0 && Clock::now() < deadline) SocketASync::poll(10);
+  while (open_connections() > 0 && Clock::now() < deadline) pass(&state, 10);
   size_t left_open = open_connections();
-  SocketASync::destroy_listener(tcp);
-  SocketASync::destroy_listener(local);
+  for (SocketASync::Listener* listener : listeners) SocketASync::destroy_listener(listener);
   while (!layer_is_empty() && Clock::now() < deadline + std::chrono::seconds(5)) {
-    SocketASync::poll(10);
+    pass(&state, 10);
   }
 
   int failures = 0;
@@ -190,10 +252,14 @@ int run_server(const std::string& unix_path, int port_out, int control) {
     printf("server: %d descriptors at start, %d at end\n", descriptors_at_start, descriptors_at_end);
     ++failures;
   }
-  unlink(unix_path.c_str());
-  printf("server: %zu connections accepted and closed, %llu passes, peak queued bytes %llu\n",
+  for (int framing = 0; framing < framings; ++framing) {
+    unlink((unix_path + std::to_string(framing)).c_str());
+  }
+  printf("server: %zu connections accepted and closed, %llu passes, peak queued bytes %llu, "
+         "%llu errors out of passes\n",
          state.accepted.size(), static_cast<unsigned long long>(state.passes),
-         static_cast<unsigned long long>(state.peak_queued));
+         static_cast<unsigned long long>(state.peak_queued),
+         static_cast<unsigned long long>(state.pass_errors));
   fflush(stdout);
   return failures == 0 ? 0 : 1;
 }
@@ -206,9 +272,10 @@ enum class Kind { normal, slow, resetting };
 struct ClientState {
   int fd = -1;
   Kind kind = Kind::normal;
+  Framing framing = raw;
   std::mt19937_64 random;
   int message = 0;  // index of the message in flight
-  std::vector<uint8_t> out;  // the message in flight
+  std::vector<uint8_t> out;  // the message in flight, framed as the client's listener expects
   size_t sent = 0;
   size_t received = 0;
   uint64_t sent_hash = fnv_start;
@@ -226,10 +293,40 @@ size_t message_size(ClientState* client, const Settings& settings) {
   return std::max<size_t>(1, static_cast<size_t>(std::exp(exponent(client->random))));
 }
 
+void put_chunk_header(std::vector<uint8_t>* out, uint32_t size) {
+  out->push_back(static_cast<uint8_t>(size >> 24));
+  out->push_back(static_cast<uint8_t>(size >> 16));
+  out->push_back(static_cast<uint8_t>(size >> 8));
+  out->push_back(static_cast<uint8_t>(size));
+}
+
 void next_message(ClientState* client, const Settings& settings) {
   size_t size = message_size(client, settings);
-  client->out.resize(size);
-  for (size_t i = 0; i < size; ++i) client->out[i] = static_cast<uint8_t>(client->random());
+  std::vector<uint8_t> payload(size);
+  for (size_t i = 0; i < size; ++i) payload[i] = static_cast<uint8_t>(client->random());
+  client->out.clear();
+  switch (client->framing) {
+    case chunked:
+      // Chunks of random sizes, then the end mark.
+      for (size_t at = 0; at < size;) {
+        size_t piece = 1 + client->random() % std::min(size - at, largest_chunk);
+        put_chunk_header(&client->out, static_cast<uint32_t>(piece));
+        client->out.insert(client->out.end(), payload.begin() + at, payload.begin() + at + piece);
+        at += piece;
+      }
+      put_chunk_header(&client->out, 0);
+      break;
+    case zero_terminated:
+      for (uint8_t& byte : payload) {
+        if (byte == 0) byte = 1;
+      }
+      client->out = payload;
+      client->out.push_back(0);
+      break;
+    default:
+      client->out = payload;
+  }
+  size = client->out.size();
   client->sent = 0;
   client->received = 0;
   client->sent_hash = fnv1a(fnv_start, client->out.data(), size);
@@ -257,16 +354,18 @@ int connect_client(int index, uint16_t port, const std::string& unix_path) {
   return fd;
 }
 
-int run_driver(const Settings& settings, uint16_t port, const std::string& unix_path) {
+int run_driver(const Settings& settings, const uint16_t* ports, const std::string& unix_path) {
   std::vector<ClientState> clients(static_cast<size_t>(settings.clients));
   for (int i = 0; i < settings.clients; ++i) {
     ClientState& client = clients[static_cast<size_t>(i)];
     client.random.seed(static_cast<uint64_t>(i) * 7919 + 1);
     client.kind = i % 10 == 3 ? Kind::slow : i % 10 == 7 ? Kind::resetting : Kind::normal;
     if (client.kind == Kind::resetting) client.reset_at = 2 + i % std::max(1, settings.messages - 2);
+    client.framing = static_cast<Framing>((i / 2) % framings);
+    std::string path = unix_path + std::to_string(client.framing);
     // The listener's backlog is small: connect in waves while the server accepts.
     for (int attempt = 0; attempt < 500 && client.fd < 0; ++attempt) {
-      client.fd = connect_client(i, port, unix_path);
+      client.fd = connect_client(i, ports[client.framing], path);
       if (client.fd < 0) usleep(2000);
     }
     if (client.fd < 0) {
@@ -282,6 +381,7 @@ int run_driver(const Settings& settings, uint16_t port, const std::string& unix_
   }
 
   auto start = Clock::now();
+  uint64_t completed_by_framing[framings] = {0, 0, 0};
   uint64_t completed = 0;
   uint64_t bytes = 0;
   int mismatches = 0;
@@ -339,6 +439,7 @@ int run_driver(const Settings& settings, uint16_t port, const std::string& unix_
         if (client.received == client.out.size()) {
           if (client.received_hash != client.sent_hash) ++mismatches;
           ++completed;
+          ++completed_by_framing[client.framing];
           bytes += client.out.size();
           if (++client.message == settings.messages) {
             close(client.fd);
@@ -365,6 +466,10 @@ int run_driver(const Settings& settings, uint16_t port, const std::string& unix_
          "%d resets, %d hash mismatches, %d broken connections\n",
          static_cast<unsigned long long>(completed), static_cast<unsigned long long>(bytes), seconds,
          completed / seconds, bytes / seconds / 1e6, resets, mismatches, broken);
+  printf("driver: messages by framing: %llu plain, %llu chunked, %llu zero-terminated\n",
+         static_cast<unsigned long long>(completed_by_framing[raw]),
+         static_cast<unsigned long long>(completed_by_framing[chunked]),
+         static_cast<unsigned long long>(completed_by_framing[zero_terminated]));
   bool ok = mismatches == 0 && broken == 0 && completed == expected && resets == expected_resets;
   if (!ok) {
     printf("driver: expected %llu messages and %d resets\n", static_cast<unsigned long long>(expected),
@@ -404,10 +509,10 @@ int main(int argc, char** argv) {
   }
   close(port_pipe[1]);
   close(control_pipe[0]);
-  uint16_t port = 0;
+  uint16_t ports[framings] = {0, 0, 0};
   int driver_status = 1;
-  if (read(port_pipe[0], &port, sizeof port) == sizeof port) {
-    driver_status = run_driver(settings, port, unix_path);
+  if (read(port_pipe[0], ports, sizeof ports) == sizeof ports) {
+    driver_status = run_driver(settings, ports, unix_path);
   } else {
     printf("driver: the server did not start\n");
   }

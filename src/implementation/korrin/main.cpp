@@ -1,7 +1,20 @@
+#include <clocale>
+
 #include "cli/quorvel___korrin___parser.h"
+#include "entry_point.h"
+#include "toolbox/basic_types.h"
+#include "toolbox/runtime.h"
 
 int main(int argc, char** argv) {
   quorvel___korrin___root_t arguments;
   quorvel___korrin___do_parse(argc, argv, &arguments);
-  return 0;
+  // Log-record times are shown in the locale's own date and time format.
+  setlocale(LC_ALL, "");
+  korrin::install_sigint_handler();
+  try {
+    korrin::entry_point(&arguments);
+  } catch (const Error& error) {
+    Runtime.error("\033[31mFatal error[uncaught exception]: %s\033[0m\n", error.message);
+    return 1;
+  }
 }

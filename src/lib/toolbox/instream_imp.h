@@ -1,4 +1,4 @@
-// Input streams: the Instream handle and its memory and file implementations.
+// Input streams: the Instream handle and its memory, file and socket-message implementations.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,13 @@
 
 class InstreamMemImpl;
 class InstreamFSImpl;
+class InstreamSockImpl;
+
+namespace SocketASync {
+namespace Message {
+struct Inbound;
+}  // namespace Message
+}  // namespace SocketASync
 
 // Bytes a file input stream reads from its file at a time.
 constexpr uint32_t kInstreamFileBlockSize = 4096;
@@ -23,6 +30,7 @@ class InstreamCache {
  public:
   explicit InstreamCache(InstreamMemImpl* stream) : type(stream_tag_memory), impl(stream), buffer(0) {}
   explicit InstreamCache(InstreamFSImpl* stream) : type(stream_tag_file), impl(stream), buffer(0) {}
+  explicit InstreamCache(InstreamSockImpl* stream) : type(stream_tag_sock), impl(stream), buffer(0) {}
   InstreamCache(const InstreamCache&) = delete;
   InstreamCache& operator=(const InstreamCache&) = delete;
 
@@ -33,7 +41,8 @@ class InstreamCache {
   int64_t read_block(void* destination, uint32_t count);
 
   // Bytes that can be read without waiting: the rest of a memory stream (at most UINT32_MAX),
-  // or the rest of a file stream's block, refilled first when it is used up.
+  // or the rest of a file stream's block or a socket-message stream's chunk, refilled first
+  // when it is used up.
   uint32_t available_bytes();
 
   // Appends everything left in the stream to target (this part's own buffer when null), then one
@@ -107,6 +116,34 @@ class InstreamPathImpl : public InstreamFSImpl {
   // Throws the Error kind 10 of fs::path_t::open_read (a directory, or a failed open).
   explicit InstreamPathImpl(fs::path_t path) : InstreamFSImpl(path.open_read()) {}
   ~InstreamPathImpl() { fclose(file); }
+};
+
+// Reads one inbound message of the asynchronous socket layer's chunked framing, chunk by chunk,
+// inside the delivery that lent the message. The stream ends at the message's end mark and
+// stays there: it never reads into the next message.
+//
+// Reads block until the next chunk is there and throw the Errors of Message::Inbound::recv_chunk
+// (a lost connection, a time-out); a connection without the chunked framing throws Error kind
+// 11 (unknown_encoding) "Socket has an unknown encoding\n". A chunk that arrives shorter than
+// announced throws Error kind 10 (io_failure) "loaded '<n>' but should have consumed '<size>'
+// bytes".
+class InstreamSockImpl : public InstreamCache {
+ public:
+  // REQUIRES: inbound is not null and outlives the stream (it is lent for one delivery).
+  explicit InstreamSockImpl(SocketASync::Message::Inbound* inbound_)
+      : InstreamCache(this), inbound(inbound_), block(nullptr), cursor(nullptr), available(0),
+        ended(false) {
+    TOOLBOX_CHECK(inbound != nullptr);
+  }
+  ~InstreamSockImpl() { free(block); }
+
+  Instream stream() { return Instream(this); }
+
+  SocketASync::Message::Inbound* inbound;  // lent
+  uint8_t* block;   // owned copy of the current chunk, null until the first chunk
+  uint8_t* cursor;  // next unread byte of block
+  uint32_t available;
+  bool ended;  // the end mark has been read
 };
 
 // The C entry: read_block's result, with 0 in place of -1 at the end of the stream.

@@ -1,4 +1,4 @@
-// Output streams: the Outstream handle and its memory and file implementations.
+// Output streams: the Outstream handle and its memory, file and socket-message implementations.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,14 @@
 
 class OutstreamMemImpl;
 class OutstreamFSImpl;
+class OutstreamSockImpl;
+
+namespace SocketASync {
+struct Connection;
+namespace Message {
+struct Outbound;
+}  // namespace Message
+}  // namespace SocketASync
 
 // Bytes an output stream holds back before passing them on.
 constexpr uint64_t kOutstreamBlockSize = 1048576;
@@ -26,13 +34,15 @@ class OutstreamCache {
  public:
   explicit OutstreamCache(OutstreamMemImpl* stream);
   explicit OutstreamCache(OutstreamFSImpl* stream);
+  explicit OutstreamCache(OutstreamSockImpl* stream);
   ~OutstreamCache() { free(block); }
   OutstreamCache(const OutstreamCache&) = delete;
   OutstreamCache& operator=(const OutstreamCache&) = delete;
 
   void write(const void* bytes, uint64_t count);
-  // Passes the pending bytes to the target: appended to a memory stream's buffer, or written to
-  // a file stream's FILE (a failure is remembered by the stream and reported by its finalize).
+  // Passes the pending bytes to the target: appended to a memory stream's buffer, written to a
+  // file stream's FILE (a failure is remembered by the stream and reported by its finalize), or
+  // queued as one chunk of a socket-message stream's message.
   void flush();
 
   uint32_t type;
@@ -118,6 +128,32 @@ class OutstreamPathImpl : public OutstreamFSImpl {
   void finalize();
 
   fs::path_t path;
+};
+
+// Writes one outbound message of the asynchronous socket layer on a connection: every flush of
+// pending bytes queues them as one chunk of the connection's framing (Message::Outbound::
+// send_chunk), so a message goes out in chunks of up to kOutstreamBlockSize bytes. The message
+// begins at the first flush that has bytes, and only finalize ends it (end mark by the
+// framing): a stream on which nothing was written sends nothing at all.
+//
+// Must be finalized: the destructor queues what is pending but leaves the message unended.
+// Nothing is sent before a pass of the loop.
+class OutstreamSockImpl {
+ public:
+  // REQUIRES: connection is not null and stays live (before its on_close) while the stream is
+  // used.
+  explicit OutstreamSockImpl(SocketASync::Connection* connection_);
+  ~OutstreamSockImpl();
+  OutstreamSockImpl(const OutstreamSockImpl&) = delete;
+  OutstreamSockImpl& operator=(const OutstreamSockImpl&) = delete;
+
+  // Queues the pending bytes, then, when a message was begun, its end mark.
+  void finalize();
+  Outstream stream() { return Outstream(&cache); }
+
+  SocketASync::Connection* connection;  // lent
+  SocketASync::Message::Outbound* outbound;  // owned; null until the first flush with bytes
+  OutstreamCache cache;
 };
 
 // The C entries: Outstream::write and Outstream::write_len on the stream's write-behind part.

@@ -1,4 +1,5 @@
-// The process-wide runtime object: logging, idle callbacks, sleep and process id.
+// The process-wide runtime object: logging, idle callbacks, sleep and process id, and the only
+// door to the asynchronous socket layer (toolbox/socketio.h).
 #pragma once
 
 #include <cstdint>
@@ -32,8 +33,21 @@ class RuntimeCore {
   void setup_prefix(const char* prefix);
   void reset_prefix();
 
-  // Runs every registered idle callback in id order.
+  // Runs every registered idle callback in id order, then, while the socket layer is started,
+  // one pass of its loop waiting up to milliseconds. Without the layer it returns at once.
+  // Exceptions of the layer's callbacks pass through.
+  // REQUIRES: not called from inside a pass of the layer (from one of its callbacks).
   void poll(uint32_t milliseconds);
+
+  // Starts the socket layer (its debug switch, SIGPIPE ignored) unless it is started already.
+  void startsocket();
+  // While the layer is started, runs its passes until every connection with queued bytes has
+  // sent them or was closed; otherwise does nothing.
+  // REQUIRES: not called from inside a pass of the layer.
+  void flush();
+  // Stops driving the layer: poll and flush leave it alone until the next startsocket. Its
+  // objects and descriptors stay as they are.
+  void shutdown();
   // REQUIRES: milliseconds * 1000 fits in 32 bits.
   void sleep(uint64_t milliseconds);
 

@@ -1,6 +1,7 @@
 // The asynchronous socket layer: listeners, clients and their connections over TCP and
-// Unix-domain stream sockets, Unix-domain datagram endpoints, and the select loop that serves
-// them all on one thread.
+// Unix-domain stream sockets, zero-terminated and chunked messages on those connections,
+// Unix-domain datagram endpoints, and the select loop that serves them all on one thread.
+// Programs start and drive it through Runtime (startsocket, poll, flush, shutdown).
 //
 // Ownership: every Listener, Client and EndPoint belongs to the layer from its creation until
 // the loop (or destroy_listener) frees it. Callers keep borrowed pointers and an opaque context
@@ -37,6 +38,12 @@ namespace Encoding {
 constexpr uint32_t none = 0;
 constexpr uint32_t zero_terminated = 1;
 constexpr uint32_t chunked = 2;
+// Largest chunk, and largest zero-terminated message, that a connection accepts from its peer.
+// Anything larger is a protocol error: the connection is marked closing and nothing of that
+// size is allocated.
+constexpr uint32_t receive_limit = 16 * 1024 * 1024;
+// Bytes of a chunk's big-endian length header.
+constexpr uint32_t chunk_header_length = 4;
 }  // namespace Encoding
 
 // One piece of bytes waiting to be sent. bytes.consume() advances as bytes go out.
@@ -131,6 +138,7 @@ struct Encoder {
 
   void (*callback)(Buffer* message, void* context, Connection*) = nullptr;
   Buffer collected;  // the start of a message not yet ended by a 0 byte
+  bool failed = false;  // the stream is out of step: further input is dropped
 };
 }  // namespace ZeroTerminated
 
@@ -164,6 +172,8 @@ struct Encoder {
   uint8_t header[4] = {0, 0, 0, 0};
   uint32_t header_count = 0;
   Chunk* current = nullptr;  // the chunk being filled; meaningful only while !want_header
+  bool failed = false;  // the stream is out of step: further input is dropped
+  bool taken = false;  // the running delivery took a chunk from ready
 };
 }  // namespace Chunked
 }  // namespace Encoding
@@ -171,13 +181,86 @@ struct Encoder {
 namespace Message {
 // The message a chunked delivery hands to its callback; lent for the call only.
 struct Inbound {
+  // The next chunk of the message, by the connection's framing:
+  // - chunked: when room is below the size of the next chunk, returns that size and leaves the
+  //   chunk queued (ask with a null destination and room 0 to learn it); otherwise copies the
+  //   chunk to destination and returns its size. 0 is the end mark: the message has been read.
+  //   Blocks in recv_blocked until the chunk is there. Outside a delivery it writes "Receive
+  //   chunk called, but we are not a stream!\n" on standard error and returns 0;
+  // - none or zero-terminated: a plain recv_blocked of up to room bytes;
+  // - any other: throws Error kind 11 (unknown_encoding).
+  // Throws the Errors of recv_blocked; a connection whose stream is out of step (see
+  // Encoding::receive_limit) throws Error kind 10 "Connection lost when reading a message".
+  // REQUIRES: destination has room bytes.
+  uint32_t recv_chunk(void* destination, uint32_t room);
+
   Connection* connection = nullptr;
 };
 // A message being sent; lives from its creation to its finalization.
 struct Outbound {
+  // Queues one block on the connection, by its framing: none and zero-terminated, the bytes as
+  // they are (a zero-terminated message must hold no 0 byte); chunked, a chunk of the bytes
+  // (nothing for 0 bytes: an empty chunk would end the message); any other, nothing. Nothing
+  // either on a closing connection.
+  // REQUIRES: length <= UINT32_MAX - Encoding::chunk_header_length.
+  void send_chunk(const void* bytes, uint32_t length);
+
   Connection* connection = nullptr;
 };
+
+// Made and freed with a delivery by the chunked collector.
+Inbound* create_inbound(Connection* connection);
+void finalize_inbound(Inbound* inbound);
+// The caller owns the result until finalize_outbound, which queues the framing's end mark (a 0
+// byte, or an empty chunk; nothing without framing) and frees it.
+// REQUIRES: connection stays live until then.
+Outbound* create_outbound(Connection* connection);
+void finalize_outbound(Outbound* outbound);
 }  // namespace Message
+
+// Framings. A framing is installed once per connection, before bytes arrive on it, usually in
+// on_accept or right after create_client: it makes its collector the connection's receiver.
+// The collectors have the form of a raw receiver; their context argument is not used (callbacks
+// get the connection's context).
+//
+// A peer that sends a chunk or a zero-terminated message beyond Encoding::receive_limit has
+// broken the protocol: a line goes to standard error, the connection is marked closing and its
+// further input is dropped.
+namespace Encoding {
+namespace ZeroTerminated {
+// Called with each complete message, without its 0 byte. The buffer is lent for the call only
+// and emptied right after it.
+using MessageCallback = void (*)(Buffer* message, void* context, Connection*);
+// REQUIRES: connection has no framing yet; callback is not null.
+void create_encoding(Connection* connection, MessageCallback callback);
+// Appends the bytes; every 0 byte completes a message, delivered in order within the call. An
+// exception from the callback leaves here with the collector emptied; when bytes of the batch
+// were still unread, they are lost, so the connection is marked closing.
+void collect(const uint8_t* data, uint32_t length, void* context, Connection* connection);
+}  // namespace ZeroTerminated
+
+namespace Chunked {
+// Called once a message's first chunk is complete; pulls the message with recv_chunk. The
+// inbound message is lent for the call only. Chunks left unread, the end mark included, start
+// the next delivery at once; a delivery that takes no chunk at all ends the deliveries of this
+// batch (the chunks wait for the next one).
+using MessageCallback = void (*)(void* context, Message::Inbound* message);
+// REQUIRES: connection has no framing yet; callback is not null.
+void create_encoding(Connection* connection, MessageCallback callback);
+// Queues complete chunks; outside a delivery, then delivers. An exception from the callback
+// ends the delivery, marks the connection closing and leaves here.
+void collect(const uint8_t* data, uint32_t length, void* context, Connection* connection);
+}  // namespace Chunked
+}  // namespace Encoding
+
+// Reads at least 1 and at most room bytes from the connection's socket, waiting for them with
+// select up to the connection's timeout (0: without limit; while it waits, the loop serves no
+// other object). Room 0 returns 0 at once. Throws Error kind 10 (io_failure): "Connection lost
+// when reading a message" when the peer closed (the connection is marked closing), "Timeout
+// expired while waiting for blocking socket read", or the system's text of a failed receive
+// (after inspect_error's report) or select.
+// REQUIRES: destination has room bytes.
+uint32_t recv_blocked(Connection* connection, void* destination, uint32_t room);
 
 // Three ordered lists of borrowed pointers. Destroying a state_t frees the lists only.
 struct state_t {

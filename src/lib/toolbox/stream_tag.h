@@ -7,4 +7,5 @@
 enum StreamTag : uint32_t {
   stream_tag_memory = 0,
   stream_tag_file = 1,  // also a file opened by path
+  stream_tag_sock = 2,  // one message of the asynchronous socket layer
 };

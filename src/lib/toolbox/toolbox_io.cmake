@@ -13,3 +13,6 @@ add_library(toolbox_outstream STATIC ${TOOLBOX_IO_DIR}/imp/io/outstream_imp.cpp)
 target_link_libraries(toolbox_buffer PUBLIC toolbox_runtime toolbox_instream)
 target_link_libraries(toolbox_instream PUBLIC toolbox_buffer toolbox_fs toolbox_runtime)
 target_link_libraries(toolbox_outstream PUBLIC toolbox_buffer toolbox_fs toolbox_runtime)
+# The socket-message streams read and write messages of the asynchronous socket layer.
+target_link_libraries(toolbox_instream PUBLIC toolbox_socketio)
+target_link_libraries(toolbox_outstream PUBLIC toolbox_socketio)

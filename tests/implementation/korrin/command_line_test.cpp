@@ -1,6 +1,8 @@
 // korrin's command line as a user meets it: the program runs as a process and its whole standard
 // error is compared byte for byte.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <ostream>
@@ -47,6 +49,22 @@ const char kStackNameMissing[] =
 const char kImageMissing[] = "path 'image' requires an argument, but no argument is available";
 const char kSuperfluous[] = "superfluous command line argument(s)";
 
+// Stands for a port on 127.0.0.1 that nothing listens on, found when the case runs.
+const char kClosedPort[] = "<closed port>";
+const char kRefused[] = "\033[31mUnable to connect to the application server: Connection refused\033[0m\n";
+
+std::string closed_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  struct sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  bind(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address));
+  getsockname(fd, reinterpret_cast<struct sockaddr*>(&address), &length);
+  close(fd);
+  return std::to_string(ntohs(address.sin_port));
+}
+
 struct Case {
   const char* label;
   std::vector<std::string> arguments;  // after the program path
@@ -62,7 +80,7 @@ class KorrinCommandLine : public ::testing::TestWithParam<Case> {
  protected:
   test_support::ProcessResult run(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {"./korrin"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    for (const std::string& argument : arguments) argv.push_back(argument == kClosedPort ? closed_port() : argument);
     test_support::ProcessOptions options;
     options.cwd = directory_.path();
     return test_support::run_process(argv, options);
@@ -161,14 +179,17 @@ const Case kCases[] = {
             " ./korrin   rename ",
             "                    ^")},
 
-    {"List", {"10.0.0.1", "7000", "list"}, 0, ""},
-    {"BatchDelete", {"10.0.0.1", "7000", "--batch", "delete", "web"}, 0, ""},
-    {"Rename", {"10.0.0.1", "7000", "rename", "a", "b"}, 0, ""},
-    {"Replace", {"10.0.0.1", "7000", "replace", "web", "web.img"}, 0, ""},
-    {"Upload", {"10.0.0.1", "7000", "--batch", "upload", "web", "/no/such/file"}, 0, ""},
-    {"HelpAsAStackName", {"10.0.0.1", "7000", "select", "--help"}, 0, ""},
-    {"OptionWordAsAStackName", {"10.0.0.1", "7000", "select", "--batch"}, 0, ""},
-    {"EmptyArgumentsAreAccepted", {"", "", "upload", "", ""}, 0, ""},
+    // Accepted command lines: the action starts, which here means a connection that is refused.
+    {"List", {"127.0.0.1", kClosedPort, "list"}, 1, kRefused},
+    {"BatchDelete", {"127.0.0.1", kClosedPort, "--batch", "delete", "web"}, 1, kRefused},
+    {"Rename", {"127.0.0.1", kClosedPort, "rename", "a", "b"}, 1, kRefused},
+    {"Replace", {"127.0.0.1", kClosedPort, "replace", "web", "web.img"}, 1,
+     "\033[31mThis action is not available in this build\033[0m\n"},
+    {"Upload", {"127.0.0.1", kClosedPort, "--batch", "upload", "web", "/no/such/file"}, 1, kRefused},
+    {"HelpAsAStackName", {"127.0.0.1", kClosedPort, "select", "--help"}, 1, kRefused},
+    {"OptionWordAsAStackName", {"127.0.0.1", kClosedPort, "select", "--batch"}, 1, kRefused},
+    {"EmptyArgumentsAreAccepted", {"", "", "upload", "", ""}, 1,
+     "\033[31mInvalid TCP/IP: Servname not supported for ai_socktype\033[0m\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, KorrinCommandLine, ::testing::ValuesIn(kCases),

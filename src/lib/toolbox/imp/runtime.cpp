@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "toolbox/basic_types.h"
+#include "toolbox/socketio.h"
 
 struct RuntimeCoreEvent {
   uint32_t id;
@@ -105,11 +106,27 @@ void RuntimeCore::setup_prefix(const char* prefix) {
 void RuntimeCore::reset_prefix() { impl->prefix_enabled = false; }
 
 void RuntimeCore::poll(uint32_t milliseconds) {
-  (void)milliseconds;  // only the socket layer waits; idle callbacks never do
   for (size_t i = 0; i < impl->events.size(); ++i) {
     RuntimeCoreEvent& event = impl->events[i];
     if (event.callback != nullptr) event.callback(event.data);
   }
+  if (impl->socket_started) SocketASync::poll(milliseconds);
+}
+
+void RuntimeCore::startsocket() {
+  if (impl->socket_started) return;
+  impl->socket_started = true;
+  SocketASync::msg_init();
+}
+
+void RuntimeCore::flush() {
+  if (impl->socket_started) SocketASync::flush();
+}
+
+void RuntimeCore::shutdown() {
+  if (!impl->socket_started) return;
+  SocketASync::msg_shutdown();
+  impl->socket_started = false;
 }
 
 void RuntimeCore::sleep(uint64_t milliseconds) {

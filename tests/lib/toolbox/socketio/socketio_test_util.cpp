@@ -58,7 +58,8 @@ std::string read_whole(FILE* file) {
 
 }  // namespace
 
-ChildResult run_in_child(const char* debug_value, const std::function<void()>& body) {
+ChildResult run_in_child(const char* debug_value, const std::function<void()>& body,
+                         bool start_layer) {
   fflush(stdout);
   fflush(stderr);
   FILE* out = tmpfile();
@@ -73,7 +74,7 @@ ChildResult run_in_child(const char* debug_value, const std::function<void()>& b
     } else {
       unsetenv("KORVEX_SOCKIO");
     }
-    SocketASync::msg_init();
+    if (start_layer) SocketASync::msg_init();
     body();
     fflush(stdout);
     fflush(stderr);

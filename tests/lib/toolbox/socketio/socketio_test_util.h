@@ -41,9 +41,11 @@ struct ChildResult {
 };
 
 // Runs body in a forked child with KORVEX_SOCKIO set to debug_value (unset when null) and the
-// layer started there. The debug flags are process-wide, so every check of them and of debug
-// lines runs in a child. Expectations in body count: the child exits 1 when one failed.
-ChildResult run_in_child(const char* debug_value, const std::function<void()>& body);
+// layer started there (unless start_layer is false). The debug flags are process-wide, so every
+// check of them and of debug lines runs in a child. Expectations in body count: the child exits
+// 1 when one failed.
+ChildResult run_in_child(const char* debug_value, const std::function<void()>& body,
+                         bool start_layer = true);
 
 // A plain socket of the test's own (the far side of a connection), closed on destruction.
 class Peer {

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "toolbox/basic_types.h"
 #include "toolbox/runtime.h"
+#include "toolbox/socketio.h"
 
 namespace {
 
@@ -45,6 +47,38 @@ bool refill(InstreamFSImpl* stream) {
   throw Error(Error::io_failure, strerror(errno != 0 ? errno : EIO));
 }
 
+// Fetches the next chunk of the message into the stream's block. Returns false at the end mark.
+bool fetch_chunk(InstreamSockImpl* stream) {
+  SocketASync::Message::Inbound* inbound = stream->inbound;
+  // Only the chunked framing tells where a message ends; any other read would run into the
+  // bytes of the next message.
+  if (inbound->connection->encoding != SocketASync::Encoding::chunked) {
+    throw Error(Error::unknown_encoding, "Socket has an unknown encoding\n");
+  }
+  uint32_t size = inbound->recv_chunk(nullptr, 0);
+  if (size == 0) {
+    stream->ended = true;
+    return false;
+  }
+  // The old block stays the stream's own until the new one stands.
+  std::unique_ptr<uint8_t, decltype(&free)> fresh(static_cast<uint8_t*>(malloc(size)), &free);
+  if (fresh == nullptr) {
+    Runtime.error("Out of memory!\n");
+    throw "Out of memory!";
+  }
+  uint32_t received = inbound->recv_chunk(fresh.get(), size);
+  if (received != size) {
+    std::string text = "loaded '" + std::to_string(received) + "' but should have consumed '" +
+                       std::to_string(size) + "' bytes";
+    throw Error(Error::io_failure, text.c_str());
+  }
+  free(stream->block);
+  stream->block = fresh.release();
+  stream->cursor = stream->block;
+  stream->available = size;
+  return true;
+}
+
 }  // namespace
 
 int64_t InstreamCache::read_block(void* destination, uint32_t count) {
@@ -58,6 +92,13 @@ int64_t InstreamCache::read_block(void* destination, uint32_t count) {
       auto* stream = static_cast<InstreamFSImpl*>(impl);
       if (stream->available == 0) {
         if (feof(stream->file) || !refill(stream)) return -1;
+      }
+      return serve(stream->cursor, stream->available, destination, count);
+    }
+    case stream_tag_sock: {
+      auto* stream = static_cast<InstreamSockImpl*>(impl);
+      if (stream->available == 0) {
+        if (stream->ended || !fetch_chunk(stream)) return -1;
       }
       return serve(stream->cursor, stream->available, destination, count);
     }
@@ -76,6 +117,13 @@ uint32_t InstreamCache::available_bytes() {
     case stream_tag_file: {
       auto* stream = static_cast<InstreamFSImpl*>(impl);
       if (stream->available == 0 && !feof(stream->file)) read_block(nullptr, 0);
+      return stream->available;
+    }
+    case stream_tag_sock: {
+      // Looks ahead into the next chunk as the file stream refills its block, so that read
+      // takes the whole message.
+      auto* stream = static_cast<InstreamSockImpl*>(impl);
+      if (stream->available == 0 && !stream->ended) read_block(nullptr, 0);
       return stream->available;
     }
     default:
@@ -108,6 +156,7 @@ const char* InstreamCache::read(bool zero_terminate, Buffer* target) {
       break;
     }
     case stream_tag_file:
+    case stream_tag_sock:
       if (!read_blocks(target)) return nullptr;
       break;
     default:

@@ -7,6 +7,7 @@
 #include "toolbox/basic_types.h"
 #include "toolbox/check.h"
 #include "toolbox/runtime.h"
+#include "toolbox/socketio.h"
 
 namespace {
 
@@ -39,6 +40,9 @@ OutstreamCache::OutstreamCache(OutstreamMemImpl* stream)
 OutstreamCache::OutstreamCache(OutstreamFSImpl* stream)
     : type(stream_tag_file), impl(stream), block(allocate_block()), used(0) {}
 
+OutstreamCache::OutstreamCache(OutstreamSockImpl* stream)
+    : type(stream_tag_sock), impl(stream), block(allocate_block()), used(0) {}
+
 void OutstreamCache::write(const void* bytes, uint64_t count) {
   const auto* from = static_cast<const uint8_t*>(bytes);
   while (count > 0) {
@@ -64,6 +68,16 @@ void OutstreamCache::flush() {
     case stream_tag_file:
       write_to_file(static_cast<OutstreamFSImpl*>(impl), block, used);
       break;
+    case stream_tag_sock: {
+      auto* stream = static_cast<OutstreamSockImpl*>(impl);
+      if (stream->outbound == nullptr) {
+        stream->outbound = SocketASync::Message::create_outbound(stream->connection);
+      }
+      static_assert(kOutstreamBlockSize <= UINT32_MAX - SocketASync::Encoding::chunk_header_length,
+                    "a block must fit in one chunk");
+      stream->outbound->send_chunk(block, static_cast<uint32_t>(used));
+      break;
+    }
     default:
       // Only the constructors set the tag.
       TOOLBOX_CHECK(!"unknown output stream type");
@@ -98,6 +112,26 @@ void OutstreamPathImpl::finalize() {
   }
   if (write_error != 0) {
     write_failed("Unable to write '" + std::string(path.cstring()) + "': ", write_error);
+  }
+}
+
+OutstreamSockImpl::OutstreamSockImpl(SocketASync::Connection* connection_)
+    : connection(connection_), outbound(nullptr), cache(this) {
+  TOOLBOX_CHECK(connection != nullptr);
+}
+
+OutstreamSockImpl::~OutstreamSockImpl() {
+  cache.flush();
+  // An unfinished message is left without its end mark, but its record must not leak.
+  delete outbound;
+}
+
+void OutstreamSockImpl::finalize() {
+  cache.flush();
+  if (outbound != nullptr) {
+    SocketASync::Message::Outbound* ending = outbound;
+    outbound = nullptr;
+    SocketASync::Message::finalize_outbound(ending);
   }
 }
 

@@ -25,6 +25,8 @@ constexpr uint32_t read_room = 4096;
 
 // The loop's receive buffer; a receiver's view of it is valid during the call only.
 extern uint8_t buffer[read_room];
+// What recv_chunk reads while it waits for a chunk; shared by all connections.
+extern uint8_t seed_buffer[read_room];
 
 // Reads KORVEX_SOCKIO and sets the debug flags (run by msg_init).
 void genv_debug_set();

@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""korrin's client benchmarks, against a sink server on loopback (the application server itself is
+outside this system; bench_sink stands in for it).
+
+  bench/run_bench.py <build dir> [--image-mib N] [--records N] [--runs N]
+
+1. upload: `korrin upload` of an image of N MiB (256) against a plain program that streams the
+   same request frame and image bytes to the same sink. Reports the throughput ratio (target at
+   least 0.8) and korrin's peak memory against the image size (must stay under twice it).
+2. log stream: `korrin --batch select` handling N log-record objects (200000) with its output on
+   /dev/null, against a plain framed reader that only discards the frames. Reports the ratio
+   (target at least 0.3). korrin ends only after one quiet wait of 250 ms; the ratio is given
+   with and without that wait.
+
+Each measurement is the best of --runs runs (3).
+"""
+import argparse
+import os
+import resource
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def start_sink(build, *arguments):
+    sink = subprocess.Popen([os.path.join(build, "bench_sink"), *arguments],
+                            stdout=subprocess.PIPE, text=True)
+    line = sink.stdout.readline().split()
+    if len(line) != 2 or line[0] != "port":
+        sink.kill()
+        raise SystemExit("bench_sink did not start")
+    return sink, line[1]
+
+
+def timed(command, stdout=subprocess.DEVNULL):
+    """Runs command; returns (seconds, peak resident KiB)."""
+    started = time.perf_counter()
+    child = subprocess.Popen(command, stdout=stdout, stdin=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    elapsed = time.perf_counter() - started
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise SystemExit(f"{command[0]} failed with status {status}")
+    return elapsed, usage.ru_maxrss
+
+
+def against_sink(build, sink_arguments, command):
+    sink, port = start_sink(build, *sink_arguments)
+    try:
+        result = timed([part.replace("{port}", port) for part in command])
+    finally:
+        if sink.wait(timeout=60) != 0:
+            raise SystemExit("bench_sink failed")
+    return result
+
+
+def best(runs, measure):
+    results = [measure() for _ in range(runs)]
+    return min(results, key=lambda result: result[0]), max(result[1] for result in results)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--image-mib", type=int, default=256)
+    parser.add_argument("--records", type=int, default=200000)
+    parser.add_argument("--runs", type=int, default=3)
+    options = parser.parse_args()
+    build = os.path.abspath(options.build)
+    korrin = os.path.join(build, "korrin")
+
+    with tempfile.TemporaryDirectory() as directory:
+        image = os.path.join(directory, "bench.img")
+        request = os.path.join(directory, "request.bin")
+        block = os.urandom(1 << 20)
+        with open(image, "wb") as out:
+            for _ in range(options.image_mib):
+                out.write(block)
+        image_bytes = options.image_mib << 20
+
+        (korrin_time, _), korrin_peak = best(options.runs, lambda: against_sink(
+            build, ["upload", request], [korrin, "127.0.0.1", "{port}", "--batch", "upload", "bench", image]))
+        (plain_time, _), _ = best(options.runs, lambda: against_sink(
+            build, ["upload"], [os.path.join(build, "bench_plain_writer"), "{port}", request, image]))
+        ratio = plain_time / korrin_time
+        peak_ratio = korrin_peak * 1024 / image_bytes
+        print(f"upload of {options.image_mib} MiB:")
+        print(f"  korrin        {korrin_time:8.3f} s  {image_bytes / korrin_time / 2**20:9.1f} MiB/s")
+        print(f"  plain writer  {plain_time:8.3f} s  {image_bytes / plain_time / 2**20:9.1f} MiB/s")
+        print(f"  throughput ratio {ratio:.2f} (target >= 0.8): {'ok' if ratio >= 0.8 else 'BELOW TARGET'}")
+        print(f"  korrin peak memory {korrin_peak / 1024:.1f} MiB = {peak_ratio:.2f} x image "
+              f"(limit < 2.0): {'ok' if peak_ratio < 2.0 else 'ABOVE LIMIT'}")
+
+    records = options.records
+    (korrin_time, _), _ = best(options.runs, lambda: against_sink(
+        build, ["logs", str(records)], [korrin, "127.0.0.1", "{port}", "--batch", "select", "bench"]))
+    (plain_time, _), _ = best(options.runs, lambda: against_sink(
+        build, ["logs", str(records)], [os.path.join(build, "bench_plain_reader"), "{port}", str(records + 2)]))
+    quiet_wait = 0.25
+    ratio = plain_time / korrin_time
+    ratio_without_wait = plain_time / max(korrin_time - quiet_wait, 1e-6)
+    print(f"log stream of {records} records:")
+    print(f"  korrin --batch select  {korrin_time:8.3f} s  {records / korrin_time:12.0f} records/s")
+    print(f"  plain framed reader    {plain_time:8.3f} s  {records / plain_time:12.0f} records/s")
+    print(f"  ratio {ratio:.2f}, {ratio_without_wait:.2f} without korrin's final quiet wait "
+          f"(target >= 0.3): {'ok' if ratio >= 0.3 else 'BELOW TARGET'}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,152 @@
+#include "entry_point.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "toolbox/runtime.h"
+
+namespace korrin {
+
+volatile sig_atomic_t gv_interactive = 1;
+int gv_status = 0;
+
+namespace {
+
+void on_sigint(int) {
+  if (gv_interactive != 0) _exit(0);
+  gv_interactive = 1;
+}
+
+// Until the interactive shell exists, its turn ends the session the way end of input at its
+// prompt does: the connection handles what is still arriving, then closes.
+void end_of_input_turn(socket_t*, cache_t* cache) {
+  cache->awaited_state = 0;
+  cache->running = false;
+  cache->prompt = false;
+}
+
+void end_after_reply(cache_t* cache) {
+  cache->running = false;
+  cache->prompt = false;
+}
+
+enum Action : uint32_t {
+  action_delete = 0,
+  action_list = 1,
+  action_rename = 2,
+  action_replace = 3,
+  action_select = 4,
+  action_upload = 5,
+};
+
+}  // namespace
+
+const level2_f shell_callback = end_of_input_turn;
+
+options_t make_options(bool batch) {
+  options_t options;
+  memset(&options, 0, sizeof(options));
+  if (!batch) {
+    options.show_listing = true;
+    options.show_job_changes = true;
+    options.show_stack_changes = true;
+    options.show_object_notices = true;
+  } else {
+    options.batch_mode = true;
+  }
+  options.show_log_records = true;
+  return options;
+}
+
+void install_sigint_handler() {
+  struct sigaction action;
+  memset(&action, 0, sizeof(action));
+  action.sa_handler = on_sigint;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+}
+
+void entry_point(const quorvel___korrin___root_t* arguments) {
+  static socket_address_t address;
+  if (socket_address_tcp(arguments->socket.tcp_ip, arguments->socket.tcp_port, &address) != 0) {
+    Runtime.error("\033[31mInvalid TCP/IP: %s\033[0m\n", socket_strerror(nullptr));
+    exit(1);
+  }
+  static options_t options = make_options(arguments->batch_set != 0);
+  const quorvel___korrin___root___action_t& args = arguments->action_args;
+
+  switch (arguments->action) {
+    case action_delete: {
+      const char* stack_name = args.delete_args.stack_name;
+      client__connection(
+          &options, &address,
+          [stack_name](socket_t* socket, cache_t* cache) {
+            gen_request(socket, [stack_name](request_msg::Write::Cvantor_protocol_request request) {
+              request.setto_delete__type().set_stack_name(stack_name);
+            });
+            end_after_reply(cache);
+          },
+          nullptr, nullptr);
+      break;
+    }
+    case action_list:
+      client__connection(
+          &options, &address,
+          [](socket_t* socket, cache_t* cache) {
+            gen_request(socket, [](request_msg::Write::Cvantor_protocol_request request) {
+              request.setto_list__type();
+            });
+            end_after_reply(cache);
+          },
+          nullptr, nullptr);
+      break;
+    case action_rename: {
+      const char* old_name = args.rename_args.old_name;
+      const char* new_name = args.rename_args.new_name;
+      client__connection(
+          &options, &address,
+          [old_name, new_name](socket_t* socket, cache_t*) {
+            gen_request(socket, [old_name, new_name](request_msg::Write::Cvantor_protocol_request request) {
+              request_msg::Write::Crename rename = request.setto_rename__type();
+              rename.set_old_name(old_name);
+              rename.set_new_name(new_name);
+            });
+          },
+          shell_callback, nullptr);
+      break;
+    }
+    case action_select: {
+      const char* stack_name = args.select_args.stack_name;
+      client__connection(
+          &options, &address,
+          [stack_name](socket_t* socket, cache_t*) {
+            gen_request(socket, [stack_name](request_msg::Write::Cvantor_protocol_request request) {
+              request.setto_select__type().set_stack_name(stack_name);
+            });
+          },
+          shell_callback, nullptr);
+      break;
+    }
+    case action_upload: {
+      const char* stack_name = args.upload_args.stack_name;
+      const char* image = args.upload_args.image;
+      client__connection(
+          &options, &address,
+          [stack_name, image](socket_t* socket, cache_t*) { send_upload(socket, stack_name, image); },
+          shell_callback, nullptr);
+      break;
+    }
+    case action_replace:
+    default:
+      Runtime.error("\033[31mThis action is not available in this build\033[0m\n");
+      gv_status = 1;
+      break;
+  }
+  exit(gv_status);
+}
+
+}  // namespace korrin

@@ -1,0 +1,23 @@
+// The top of korrin: the SIGINT handler and the entry point that runs the chosen action.
+#pragma once
+
+#include "cli/quorvel___korrin___parser.h"
+#include "client.h"
+#include "options.h"
+
+namespace korrin {
+
+// Installs the SIGINT handler with restart semantics: blocking reads of the terminal and the
+// socket resume after it, the connection loop's timed wait ends early. While gv_interactive is
+// set the handler ends the process with status 0; otherwise it sets gv_interactive.
+void install_sigint_handler();
+
+// The level-2 callback of rename, select and upload.
+extern const level2_f shell_callback;
+
+// Runs the action of the parsed command line and exits the process with gv_status (or earlier,
+// with status 1, when the address is not a numeric TCP/IP address or the connection cannot be
+// opened). REQUIRES: arguments was filled by quorvel___korrin___do_parse.
+[[noreturn]] void entry_point(const quorvel___korrin___root_t* arguments);
+
+}  // namespace korrin

@@ -1,0 +1,31 @@
+// korrin's output options and the process-wide state shared with the SIGINT handler.
+#pragma once
+
+#include <csignal>
+
+namespace korrin {
+
+// What a run prints, fixed once from "--batch". Shared by pointer with every connection; the
+// display rules and the shell only read it.
+struct options_t {
+  bool batch_mode;           // the shell gives up its turn without prompting
+  bool show_listing;         // "> system" lines of a listing
+  bool show_log_records;     // log records: shown in both modes
+  bool show_job_changes;     // job state lines
+  bool show_stack_changes;   // stack state lines
+  bool show_object_notices;  // object announcements
+};
+
+// {1,0,1,0,0,0} with batch set, {0,1,1,1,1,1} without.
+options_t make_options(bool batch);
+
+// Non-zero while the shell prompts: SIGINT then ends the program with status 0. The shell's
+// listen command clears it and SIGINT sets it again. Written by the signal handler, hence
+// volatile sig_atomic_t: every access goes to memory.
+extern volatile sig_atomic_t gv_interactive;
+
+// The exit status: 0, or 1 once a connection ended with an unhandled error or a deployment
+// failed. Nothing sets it back to 0.
+extern int gv_status;
+
+}  // namespace korrin

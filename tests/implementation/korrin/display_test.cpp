@@ -1,0 +1,112 @@
+// The display rules in process: the state they keep whatever the options, and the time text of
+// log records at the edges of the calendar.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "display.h"
+#include "toolbox/basic_types.h"
+
+namespace korrin {
+namespace {
+
+using InfoRoot = object_msg::Write::Cinfo;
+
+// One information object, built through the writer face and handed to the display rules.
+void apply(const std::function<void(InfoRoot)>& fill, cache_t* cache) {
+  object_msg::ManagedCstack_management_protocol_object owner;
+  fill(owner.as_writeable().setto_info__type());
+  owner.finalize();
+  display_info(owner.as_readable().to_info__type(), cache);
+}
+
+class DisplayState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    memset(&cache_, 0, sizeof(cache_));
+    cache_.options = &options_;
+    cache_.shutdown_is_error = true;
+  }
+
+  // Batch options: nothing below prints.
+  options_t options_ = make_options(true);
+  cache_t cache_;
+};
+
+TEST_F(DisplayState, RenameLongerThanTheRoomIsCut) {
+  const std::string name = std::string(1020, 'n') + "TAIL-BEYOND";
+  apply([&name](InfoRoot info) { info.setto_rename__type().set_name(name.c_str()); }, &cache_);
+  EXPECT_EQ(std::string(cache_.name), name.substr(0, kStackNameRoom - 1));
+  apply([](InfoRoot info) { info.setto_rename__type().set_name("web"); }, &cache_);
+  EXPECT_STREQ(cache_.name, "web");
+}
+
+TEST_F(DisplayState, StackStatusesChangeTheStateWithoutAnyLine) {
+  const struct {
+    std::function<void(object_msg::Write::Cstack)> choose;
+    uint32_t state;
+  } steps[] = {
+      {[](object_msg::Write::Cstack stack) { stack.setto_running__state(); }, stack_state_running},
+      {[](object_msg::Write::Cstack stack) { stack.setto_stopping__state(); }, stack_state_stopping},
+      {[](object_msg::Write::Cstack stack) { stack.setto_idle__state(); }, stack_state_idle},
+  };
+  for (const auto& step : steps) {
+    apply([&step](InfoRoot info) { step.choose(info.setto_status__type().setto_stack__source()); }, &cache_);
+    EXPECT_EQ(cache_.stack_state, step.state);
+  }
+}
+
+TEST_F(DisplayState, ShutdownSetsTheStateThenThrows) {
+  try {
+    apply([](InfoRoot info) { info.setto_status__type().setto_stack__source().setto_shutdown__state(); }, &cache_);
+    FAIL() << "no Error thrown";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.type, Error::io_failure);
+    EXPECT_STREQ(error.message, "stack shutdown");
+  }
+  EXPECT_EQ(cache_.stack_state, stack_state_shutdown);
+
+  cache_.shutdown_is_error = false;
+  cache_.stack_state = stack_state_running;
+  apply([](InfoRoot info) { info.setto_status__type().setto_stack__source().setto_shutdown__state(); }, &cache_);
+  EXPECT_EQ(cache_.stack_state, stack_state_shutdown);
+}
+
+struct TimeCase {
+  const char* label;
+  int64_t julian;
+  const char* text;
+};
+
+class JulianTime : public ::testing::TestWithParam<TimeCase> {};
+
+TEST_P(JulianTime, FormatsOrFallsBack) {
+  char text[1024];
+  format_julian_time(GetParam().julian, text, sizeof(text));
+  EXPECT_STREQ(text, GetParam().text);
+}
+
+// Local time is UTC here (TZ=UTC, C locale).
+const TimeCase kTimeCases[] = {
+    {"UnixEpoch", 210866760000, "Thu Jan  1 00:00:00 1970"},
+    {"OneSecondBefore", 210866759999, "Wed Dec 31 23:59:59 1969"},
+    {"LowestValue", INT64_MIN, kUnknownTime},
+    {"LowestValueThatCanBeShifted", INT64_MIN + 210866760000, kUnknownTime},
+    {"HighestValue", INT64_MAX, kUnknownTime},
+};
+
+INSTANTIATE_TEST_SUITE_P(Korrin, JulianTime, ::testing::ValuesIn(kTimeCases),
+                         [](const ::testing::TestParamInfo<TimeCase>& info) { return info.param.label; });
+
+TEST(JulianTimeRoom, ShortRoomNeverOverflows) {
+  char text[sizeof(kUnknownTime) + 4];
+  memset(text, 'z', sizeof(text));
+  format_julian_time(210866760000, text, sizeof(kUnknownTime));
+  EXPECT_LT(strlen(text), sizeof(kUnknownTime));
+  EXPECT_EQ(text[sizeof(kUnknownTime)], 'z');
+}
+
+}  // namespace
+}  // namespace korrin

@@ -1,0 +1,24 @@
+// Runs the built korrin against a scripted application server and collects both sides.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app_server.h"
+#include "subprocess.h"
+
+namespace korrin_test {
+
+struct Session {
+  test_support::ProcessResult process;  // korrin's output and exit
+  std::vector<Received> received;       // one entry per connection the server accepted
+};
+
+// The command line of korrin against server: 127.0.0.1, the server's port, then arguments.
+std::vector<std::string> korrin_command(const AppServer& server, const std::vector<std::string>& arguments);
+
+// Starts a server with scripts, runs korrin with arguments against it and waits for both.
+Session run_session(std::vector<Script> scripts, const std::vector<std::string>& arguments,
+                    const test_support::ProcessOptions& options = {});
+
+}  // namespace korrin_test
