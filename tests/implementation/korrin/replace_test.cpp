@@ -236,6 +236,22 @@ TEST_F(ReplaceTest, NameWhoseStepNamesWouldCollideIsRefusedBeforeConnecting) {
   }
 }
 
+// A connection that cannot be opened ends the whole flow at once; no later step runs.
+TEST_F(ReplaceTest, RefusedConnectionEndsTheFlowAtOnce) {
+  test_support::write_file(dir_.file("image"), kImage);
+  std::string port;
+  {
+    AppServer closed;  // its port is free again once it is gone
+    port = closed.port_text();
+  }
+  test_support::ProcessResult result =
+      test_support::run_process({KORRIN_PATH, "127.0.0.1", port, "replace", "web", dir_.file("image")});
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, step("Stopping", "web"));
+  EXPECT_EQ(result.err, "\033[31mUnable to connect to the application server: Connection refused\033[0m\n");
+}
+
 // Nothing of replace listens, so SIGINT ends it at once with status 0, whatever step runs.
 TEST_F(ReplaceTest, InterruptEndsTheFlowWithStatusZero) {
   test_support::write_file(dir_.file("image"), kImage);
