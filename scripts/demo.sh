@@ -6,6 +6,7 @@
 # two stacks, jobs, log records, and answers to the shell's commands.
 set -eu
 build=${1:-build}
+korrin=$(cd "$build" && pwd)/korrin
 work=$(mktemp -d)
 server_pid=
 cleanup() {
@@ -18,7 +19,7 @@ echo "== korrin --help"
 "$build/korrin" --help
 
 echo "== application server stand-in (test program, not part of the system) on 127.0.0.1"
-"$build/korrin_app_server" --connections 2 >"$work/server.out" &
+"$build/korrin_app_server" --connections 6 >"$work/server.out" &
 server_pid=$!
 tries=0
 until grep -q '^listening on ' "$work/server.out" 2>/dev/null; do
@@ -38,11 +39,21 @@ echo "== korrin 127.0.0.1 $port list"
 commands='help
 start
 readlog 3
+download orders
 stop
 exit'
-echo "== korrin 127.0.0.1 $port select shop, with these lines on its input:"
+mkdir "$work/download"
+echo "== korrin 127.0.0.1 $port select shop, in an empty directory, with these lines on its input:"
 echo "$commands"
-echo "$commands" | "$build/korrin" 127.0.0.1 "$port" select shop
+(cd "$work/download" && echo "$commands" | "$korrin" 127.0.0.1 "$port" select shop)
+echo
+echo "== what download wrote below that directory"
+(cd "$work/download" && find . -type f | sort && cat orders/state.txt)
+
+# The stand-in reports every stack idle, so replace leaves the new one stopped: four steps.
+printf 'new image' >"$work/shop.img"
+echo "== korrin 127.0.0.1 $port --batch replace shop shop.img"
+"$korrin" 127.0.0.1 "$port" --batch replace shop "$work/shop.img"
 
 wait "$server_pid"
 server_pid=

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli.h"
+#include "replace.h"
 #include "toolbox/runtime.h"
 
 namespace korrin {
@@ -18,14 +20,6 @@ namespace {
 void on_sigint(int) {
   if (gv_interactive != 0) _exit(0);
   gv_interactive = 1;
-}
-
-// Until the interactive shell exists, its turn ends the session the way end of input at its
-// prompt does: the connection handles what is still arriving, then closes.
-void end_of_input_turn(socket_t*, cache_t* cache) {
-  cache->awaited_state = 0;
-  cache->running = false;
-  cache->prompt = false;
 }
 
 void end_after_reply(cache_t* cache) {
@@ -44,7 +38,7 @@ enum Action : uint32_t {
 
 }  // namespace
 
-const level2_f shell_callback = end_of_input_turn;
+const level2_f shell_callback = client__cli;
 
 options_t make_options(bool batch) {
   options_t options;
@@ -141,9 +135,7 @@ void entry_point(const quorvel___korrin___root_t* arguments) {
       break;
     }
     case action_replace:
-    default:
-      Runtime.error("\033[31mThis action is not available in this build\033[0m\n");
-      gv_status = 1;
+      replace_stack(&options, &address, args.replace_args.stack_name, args.replace_args.image);
       break;
   }
   exit(gv_status);

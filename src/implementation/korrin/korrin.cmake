@@ -1,8 +1,11 @@
 # The client: the library holds everything (the tests link it too), the program is main alone.
 add_library(korrin_client STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/cli.cpp
   ${CMAKE_CURRENT_LIST_DIR}/client.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/download.cpp
   ${CMAKE_CURRENT_LIST_DIR}/display.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/entry_point.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/entry_point.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/replace.cpp)
 target_include_directories(korrin_client PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(korrin_client PUBLIC
   cli_korrin

@@ -25,6 +25,8 @@ using namespace wire;
 
 const std::string kImageFingerprint = "d95b246cca0c3b04d105771d58246fa0e706a6d44ac97d6cb4bab99390a02582";
 const std::string kIdleLine = "\033[35mStack is idle.\033[0m\n";
+// The shell of rename and upload prompts once after the first status; its input is empty.
+const std::string kPrompt = "\033[1;32m\033[31m$\033[0m ";
 
 std::string terminated(const std::string& reason) { return "Session terminated by error, " + reason + "\n"; }
 
@@ -116,7 +118,7 @@ TEST(KorrinRequests, RenameIsUpgradedLikeSelect) {
       {"rename", "old", "new"});
   ASSERT_TRUE(session.process.exited);
   EXPECT_EQ(session.process.status, 0);
-  EXPECT_EQ(session.process.out, kIdleLine);
+  EXPECT_EQ(session.process.out, kIdleLine + kPrompt);
   ASSERT_EQ(session.received.size(), 1u);
   ASSERT_EQ(session.received[0].frames.size(), 1u);
   EXPECT_EQ(describe_request(session.received[0].frames[0]), "rename old -> new");
@@ -212,7 +214,7 @@ TEST(KorrinUpload, SendsTheRequestThenExactlyTheImageBytes) {
                                 {"upload", "web", directory.file("web.img")});
   ASSERT_TRUE(session.process.exited);
   EXPECT_EQ(session.process.status, 0);
-  EXPECT_EQ(session.process.out, kIdleLine);
+  EXPECT_EQ(session.process.out, kIdleLine + kPrompt);
   EXPECT_EQ(session.process.err, "");
   ASSERT_EQ(session.received.size(), 1u);
   const Received& received = session.received[0];

@@ -183,8 +183,10 @@ const Case kCases[] = {
     {"List", {"127.0.0.1", kClosedPort, "list"}, 1, kRefused},
     {"BatchDelete", {"127.0.0.1", kClosedPort, "--batch", "delete", "web"}, 1, kRefused},
     {"Rename", {"127.0.0.1", kClosedPort, "rename", "a", "b"}, 1, kRefused},
-    {"Replace", {"127.0.0.1", kClosedPort, "replace", "web", "web.img"}, 1,
-     "\033[31mThis action is not available in this build\033[0m\n"},
+    // Replace prints its first step before it connects; a name it refuses shows the start alone.
+    {"Replace", {"127.0.0.1", kClosedPort, "replace", std::string(1021, 'n'), "web.img"}, 1,
+     "\033[31mStack name too long for replace: 1021 bytes, at most 1020 keep its temporary and archive names "
+     "distinct\033[0m\n"},
     {"Upload", {"127.0.0.1", kClosedPort, "--batch", "upload", "web", "/no/such/file"}, 1, kRefused},
     {"HelpAsAStackName", {"127.0.0.1", kClosedPort, "select", "--help"}, 1, kRefused},
     {"OptionWordAsAStackName", {"127.0.0.1", kClosedPort, "select", "--batch"}, 1, kRefused},

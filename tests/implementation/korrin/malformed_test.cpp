@@ -89,6 +89,8 @@ std::function<Script()> while_listening(const std::function<void(Script&)>& send
 }
 
 const std::string kIdle = "\033[35mStack is idle.\033[0m\n";
+// After the status the shell prompts once (its input is empty); what follows arrives after it.
+const std::string kIdlePrompt = kIdle + "\033[1;32m\033[31m$\033[0m ";
 
 const MalformedCase kCases[] = {
     {"ReplyWithWrongFingerprint", as_reply([](Script& s) { s.send_frame(with_byte(reply_empty(), 0, 'X')); }), "",
@@ -124,16 +126,16 @@ const MalformedCase kCases[] = {
      terminated("illegal value for natural number")},
     {"CloseWhileWaitingForTheStack", while_waiting([](Script& s) { s.close(); }), "", terminated("end-of-stream")},
     {"ObjectWithTrailingByteAfterTheStatus",
-     while_listening([](Script& s) { s.send_frame(end_of_objects() + Bytes(1, '\1')); }), kIdle,
+     while_listening([](Script& s) { s.send_frame(end_of_objects() + Bytes(1, '\1')); }), kIdlePrompt,
      terminated("end of stream not reached")},
-    {"FrameHeaderAbove65535AfterTheStatus", while_listening([](Script& s) { s.send_header(0x7FFFFFFF); }), kIdle,
+    {"FrameHeaderAbove65535AfterTheStatus", while_listening([](Script& s) { s.send_header(0x7FFFFFFF); }), kIdlePrompt,
      terminated("Message too long")},
     {"CloseDuringObjectBytes",
      while_waiting([](Script& s) { s.send_frame(object("dump", 5000)).send_raw(Bytes(1500, 'x')).close(); }),
      "<object(dump)[5000]>\n", "Error: unexpected connection close!\n"},
     {"CloseDuringObjectBytesAfterTheStatus",
      while_listening([](Script& s) { s.send_frame(object("dump", 1ull << 40)).send_raw(Bytes(10, 'x')).close(); }),
-     kIdle + "<object(dump)[1099511627776]>\n", "Error: unexpected connection close!\n"},
+     kIdlePrompt + "<object(dump)[1099511627776]>\n", "Error: unexpected connection close!\n"},
 };
 
 class MalformedTest : public ::testing::TestWithParam<MalformedCase> {};

@@ -17,6 +17,9 @@ using namespace wire;
 
 const std::string kEpoch = "Thu Jan  1 00:00:00 1970";
 const std::string kRunningLine = "\033[35mStack is running.\033[0m\n";
+// The shell's prompt before any rename named the stack. Its standard input is empty, so it
+// prompts once after the first status and the session ends.
+const std::string kPrompt = "\033[1;32m\033[31m$\033[0m ";
 
 std::string terminated(const std::string& reason) { return "Session terminated by error, " + reason + "\n"; }
 
@@ -58,7 +61,7 @@ TEST(KorrinSession, ObjectsBeforeAndAfterTheFirstStatusArePrintedInOrder) {
   expect_clean_end(session);
   EXPECT_EQ(session.process.out,
             "State-change>\033[1m system 'db'                      state:running  version:1.2.3\033[0m\n" +
-                info_line(kEpoch, "booting") + kRunningLine +
+                info_line(kEpoch, "booting") + kRunningLine + "\033[1;32mweb\033[31m$\033[0m " +
                 "\033[31mThu Jan  1 00:01:01 1970 [ERRO]\033[0m: late\n");
 }
 
@@ -96,7 +99,7 @@ TEST_P(JobLineTest, PrintsTheTypePaddedThenStateAndVersion) {
   const JobCase& c = GetParam();
   Session session = select_session({job_status(c.job), stack_status(StackState::running)});
   expect_clean_end(session);
-  EXPECT_EQ(session.process.out, c.line + kRunningLine);
+  EXPECT_EQ(session.process.out, c.line + kRunningLine + kPrompt);
 }
 
 const JobCase kJobCases[] = {
@@ -138,7 +141,7 @@ TEST_P(LogLineTest, PrintsTimeChannelAndValue) {
   const LogCase& c = GetParam();
   Session session = select_session({log_record(c.channel, c.time, c.value), stack_status(StackState::running)});
   expect_clean_end(session);
-  EXPECT_EQ(session.process.out, c.line + kRunningLine);
+  EXPECT_EQ(session.process.out, c.line + kRunningLine + kPrompt);
 }
 
 // 2024-03-05 07:08:09 UTC.
@@ -179,7 +182,8 @@ TEST_P(StackStateTest, PrintsTheStateAndEndsOnShutdown) {
   Session session = select_session({stack_status(c.state)});
   ASSERT_TRUE(session.process.exited);
   EXPECT_EQ(session.process.status, c.status);
-  EXPECT_EQ(session.process.out, c.line);
+  // A shutdown ends the session before the shell's first turn.
+  EXPECT_EQ(session.process.out, c.line + (c.status == 0 ? kPrompt : ""));
   EXPECT_EQ(session.process.err, c.err);
   ASSERT_EQ(session.received.size(), 1u);
   EXPECT_EQ(session.received[0].trailing, "");
@@ -200,7 +204,7 @@ TEST(KorrinSession, ShutdownAfterTheFirstStatusEndsTheSession) {
   Session session = select_session({stack_status(StackState::running), stack_status(StackState::shutdown)});
   ASSERT_TRUE(session.process.exited);
   EXPECT_EQ(session.process.status, 1);
-  EXPECT_EQ(session.process.out, kRunningLine + "\033[35mStack is shutting down.\033[0m\n");
+  EXPECT_EQ(session.process.out, kRunningLine + kPrompt + "\033[35mStack is shutting down.\033[0m\n");
   EXPECT_EQ(session.process.err, terminated("stack shutdown"));
 }
 
@@ -208,7 +212,7 @@ TEST(KorrinSession, ListingShowsSystemsSortedAndNothingWhenEmpty) {
   Session session = select_session({listing({"web", "db", "api"}), listing({}), stack_status(StackState::idle)});
   expect_clean_end(session);
   EXPECT_EQ(session.process.out,
-            "> system 'api'\n> system 'db'\n> system 'web'\n\033[35mStack is idle.\033[0m\n");
+            "> system 'api'\n> system 'db'\n> system 'web'\n\033[35mStack is idle.\033[0m\n" + kPrompt);
 }
 
 // Objects nobody asked for are announced, their bytes read and dropped, and the stream stays in
@@ -226,14 +230,14 @@ TEST(KorrinSession, UnrequestedObjectBytesAreDroppedAndTheStreamStaysInStep) {
                       .send_frame(log_record(Channel::text, kUnixEpochJulian, "after"));
   Session session = run_session({script}, {"select", "web"});
   expect_clean_end(session);
-  EXPECT_EQ(session.process.out, "<object(early.bin)[3]>\n" + kRunningLine + "<object(dump.bin)[2500]>\n" +
+  EXPECT_EQ(session.process.out, "<object(early.bin)[3]>\n" + kRunningLine + kPrompt + "<object(dump.bin)[2500]>\n" +
                                      info_line(kEpoch, "after"));
 }
 
 TEST(KorrinSession, EndOfObjectsOutsideADownloadPrintsNothing) {
   Session session = select_session({end_of_objects(), stack_status(StackState::idle), end_of_objects()});
   expect_clean_end(session);
-  EXPECT_EQ(session.process.out, "\033[35mStack is idle.\033[0m\n");
+  EXPECT_EQ(session.process.out, "\033[35mStack is idle.\033[0m\n" + kPrompt);
 }
 
 TEST(KorrinSession, ServerClosingAfterTheStatusEndsTheSessionWithAnError) {
@@ -245,7 +249,7 @@ TEST(KorrinSession, ServerClosingAfterTheStatusEndsTheSessionWithAnError) {
   Session session = run_session({script}, {"select", "web"});
   ASSERT_TRUE(session.process.exited);
   EXPECT_EQ(session.process.status, 1);
-  EXPECT_EQ(session.process.out, "\033[35mStack is idle.\033[0m\n");
+  EXPECT_EQ(session.process.out, "\033[35mStack is idle.\033[0m\n" + kPrompt);
   EXPECT_EQ(session.process.err, terminated("end-of-stream"));
 }
 

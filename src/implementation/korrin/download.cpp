@@ -1,0 +1,235 @@
+#include "download.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "input.h"
+#include "toolbox/basic_types.h"
+#include "toolbox/outstream_imp.h"
+#include "toolbox/runtime.h"
+
+namespace korrin {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& text, int error_number) {
+  throw Error(Error::io_failure, (text + ": " + strerror(error_number)).c_str());
+}
+
+[[noreturn]] void fail_open(const char* name, int error_number) {
+  fail("Unable to open '" + std::string(name) + "' for writing", error_number);
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() { reset(-1); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// Where an object may go: the open directory that holds it and its last name component, or the
+// reason why it is not written.
+struct target_t {
+  Descriptor directory{-1};
+  std::string leaf;
+  bool exists = false;
+  std::string refusal;  // empty when the object may be written
+};
+
+bool refuse(target_t* target, const std::string& reason) {
+  target->refusal = reason;
+  return false;
+}
+
+// Checks the name as text: nothing is looked up or created for a name refused here.
+bool check_name(const char* name, target_t* target) {
+  if (*name == '\0') return refuse(target, "empty name");
+  if (*name == '/') return refuse(target, "absolute name");
+  for (const char* component = name; component != nullptr;) {
+    const char* slash = strchr(component, '/');
+    size_t length = slash != nullptr ? static_cast<size_t>(slash - component) : strlen(component);
+    if (length == 2 && component[0] == '.' && component[1] == '.') return refuse(target, "'..' component");
+    component = slash != nullptr ? slash + 1 : nullptr;
+  }
+  const char* last_slash = strrchr(name, '/');
+  target->leaf = last_slash != nullptr ? last_slash + 1 : name;
+  if (target->leaf.empty() || target->leaf == ".") return refuse(target, "names a directory");
+  return true;
+}
+
+// Walks the name's directories from the working directory without following links, creating
+// the missing ones, and looks at the last component without following it either.
+bool find_target(const char* name, target_t* target) {
+  if (!check_name(name, target)) return false;
+  target->directory.reset(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (target->directory.get() < 0) fail("Unable to open the working directory", errno);
+
+  const char* leaf_start = name + strlen(name) - target->leaf.size();
+  for (const char* component = name; component < leaf_start;) {
+    const char* slash = strchr(component, '/');
+    std::string part(component, slash);
+    std::string prefix(name, slash);
+    component = slash + 1;
+    if (part.empty() || part == ".") continue;
+
+    const int parent = target->directory.get();
+    struct stat info;
+    if (fstatat(parent, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISLNK(info.st_mode)) return refuse(target, "'" + prefix + "' is a symbolic link");
+      if (!S_ISDIR(info.st_mode)) return refuse(target, "'" + prefix + "' is not a directory");
+    } else if (errno != ENOENT) {
+      fail_open(name, errno);
+    } else if (mkdirat(parent, part.c_str(), 0777) != 0 && errno != EEXIST) {
+      fail("Unable to create directory '" + prefix + "'", errno);
+    }
+    // O_NOFOLLOW holds even if the entry was swapped for a link since it was looked at.
+    int next = openat(parent, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      if (errno == ELOOP || errno == ENOTDIR) {
+        return refuse(target, "'" + prefix + "' is a symbolic link or not a directory");
+      }
+      fail_open(name, errno);
+    }
+    target->directory.reset(next);
+  }
+
+  struct stat info;
+  if (fstatat(target->directory.get(), target->leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(info.st_mode)) return refuse(target, "it is a symbolic link");
+    if (!S_ISREG(info.st_mode)) return refuse(target, "it is not a regular file");
+    target->exists = true;
+  } else if (errno != ENOENT) {
+    fail_open(name, errno);
+  }
+  return true;
+}
+
+// The file of one object, open for writing. Like the toolbox's path stream it reports a failed
+// write or close only in finalize, which is where a full disk shows.
+class DownloadFile {
+ public:
+  DownloadFile(std::string name, FILE* file) : name_(std::move(name)), file_(file), stream_(file) {}
+  ~DownloadFile() {
+    if (file_ != nullptr) {
+      stream_.cache.flush();
+      fclose(file_);
+    }
+  }
+  DownloadFile(const DownloadFile&) = delete;
+  DownloadFile& operator=(const DownloadFile&) = delete;
+
+  Outstream stream() { return stream_.stream(); }
+
+  // Writes the pending bytes and closes the file. Throws Error kind 10
+  // "Unable to write '<name>': <system text>" when any write or the close failed.
+  void finalize() {
+    stream_.cache.flush();
+    int error_number = stream_.write_error;
+    errno = 0;
+    if (fclose(file_) != 0 && error_number == 0) error_number = errno != 0 ? errno : EIO;
+    file_ = nullptr;
+    if (error_number != 0) fail("Unable to write '" + name_ + "'", error_number);
+  }
+
+ private:
+  std::string name_;
+  FILE* file_;
+  OutstreamFSImpl stream_;
+};
+
+// Opens the target's file, created or truncated, into *file. False with target->refusal set
+// when what is there now is no regular file (it may have changed since it was looked at).
+bool open_target(const char* name, target_t* target, FILE** file) {
+  // O_NONBLOCK: opening a FIFO without a reader must not wait for one.
+  Descriptor fd(openat(target->directory.get(), target->leaf.c_str(),
+                       O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+  if (fd.get() < 0) {
+    if (errno == ELOOP) return refuse(target, "it is a symbolic link");
+    if (errno == ENXIO || errno == EISDIR) return refuse(target, "it is not a regular file");
+    fail_open(name, errno);
+  }
+  struct stat info;
+  if (fstat(fd.get(), &info) != 0) fail_open(name, errno);
+  if (!S_ISREG(info.st_mode)) return refuse(target, "it is not a regular file");
+  int flags = fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) fail_open(name, errno);
+  *file = fdopen(fd.get(), "wb");
+  if (*file == nullptr) fail_open(name, errno);
+  fd.release();
+  return true;
+}
+
+// Asks before an existing file is overwritten. Reads the answer to its line feed or to the end
+// of input; yes only when its first character is y or Y.
+bool confirm_overwrite() {
+  printf("Object already exists, override? [y/N] ");
+  fflush(stdout);
+  char first = 0;
+  bool have_first = false;
+  char byte;
+  while (read_input_byte(&byte)) {
+    if (!have_first) {
+      first = byte;
+      have_first = true;
+    }
+    if (byte == '\n') break;
+  }
+  return have_first && (first | 0x20) == 'y';
+}
+
+void receive_object(socket_t* socket, const char* name, uint64_t size) {
+  target_t target;
+  FILE* file = nullptr;
+  bool writable = find_target(name, &target);
+  if (writable && target.exists && !confirm_overwrite()) {
+    object_discard(socket, size);
+    return;
+  }
+  if (writable) writable = open_target(name, &target, &file);
+  if (!writable) {
+    Runtime.error("Object '%s' not written: %s\n", name, target.refusal.c_str());
+    object_discard(socket, size);
+    return;
+  }
+  DownloadFile out(name, file);
+  object_download(socket, size, out.stream());
+  out.finalize();
+}
+
+}  // namespace
+
+void download_instance(socket_t* socket, cache_t* cache, const char* system) {
+  gen_command(socket, [system](command_msg::Write::Cstack_management_protocol_command command) {
+    command.setto_instance_download__type().set_system_name(system);
+  });
+  bool downloading = true;
+  const object_f on_object = [socket](object_msg::Read::Cobject object) {
+    receive_object(socket, object.get_name(), object.get_size());
+  };
+  const end_f on_end = [&downloading] { downloading = false; };
+  while (downloading) on_lvl2_message(socket, cache, on_object, on_end);
+}
+
+}  // namespace korrin

@@ -1,0 +1,22 @@
+// The shell's download: the files that the server sends back after "instance_download", each
+// written below the working directory.
+#pragma once
+
+#include "client.h"
+#include "toolbox/socket.h"
+
+namespace korrin {
+
+// Sends "instance_download" for system and handles messages until end_of_objects. Each object
+// is written to its name taken below the working directory, missing directories created; an
+// existing file is overwritten only after the user answers y or Y on standard input. A name
+// that is empty, absolute, holds a ".." component, leads through a symbolic link or a
+// non-directory, or ends at anything but a regular file is refused with one line on standard
+// error. The bytes of refused and kept objects are drained, so the stream stays in step.
+//
+// Throws Error kind 10 when a file or directory cannot be created or a file not fully written
+// (the connection then ends); errors of the received messages pass through.
+// REQUIRES: system is not null; socket and cache are the upgraded connection's own.
+void download_instance(socket_t* socket, cache_t* cache, const char* system);
+
+}  // namespace korrin
