@@ -4,6 +4,9 @@ function(add_unit_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  # Test code is compiled without optimisation: it halves the build, and the code under test
+  # keeps the project's flags.
+  target_compile_options(${name} PRIVATE -O0)
   if(ARG_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
   endif()
