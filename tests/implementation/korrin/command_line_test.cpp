@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line_report.h"
 #include "subprocess.h"
 
 namespace {
@@ -35,9 +36,8 @@ const std::string kUsage =
     "      stack name         -> \033[1mtext\033[0m the name of the stack to create\n"
     "      image              -> \033[1mfile-path\033[0m the image to upload\n";
 
-// The whole report: message, echoed arguments, caret line, usage.
 std::string report(const std::string& message, const std::string& echo, const std::string& caret) {
-  return "unable to parse arguments: " + message + "\n\n" + echo + "\n" + caret + "\n\n" + kUsage;
+  return test_support::parse_report(kUsage, message, echo, caret);
 }
 
 const char kSocketMissing[] =

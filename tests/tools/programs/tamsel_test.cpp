@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "command_line_report.h"
 #include "record_bytes.h"
 #include "subprocess.h"
 #include "tool_runs.h"
+#include "tool_usage.h"
 
 namespace {
 
@@ -20,11 +22,7 @@ using test_support::read_file;
 using test_support::write_file;
 using tool_runs::ToolRun;
 
-const std::string kUsage =
-    "\033[1musage:\033[0m  'version' 'data' 'output'\n"
-    "   version               -> \033[1mfile-path\033[0m binary version-info\n"
-    "   data                  -> \033[1mfile-path\033[0m json data file\n"
-    "   output                -> \033[1mfile-path\033[0m json output version-info\n";
+const std::string& kUsage = tool_usage::kTamselUsage;
 
 const std::string kWebStables = R"({"system types": {"web": {"majors": {"3": {"stable": "14"}}}}})";
 
@@ -60,7 +58,7 @@ struct CommandLineCase {
 void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.label; }
 
 std::string report(const std::string& message, const std::string& echo, const std::string& caret) {
-  return "unable to parse arguments: " + message + "\n\n" + echo + "\n" + caret + "\n\n" + kUsage;
+  return test_support::parse_report(kUsage, message, echo, caret);
 }
 
 class TamselCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
