@@ -1,7 +1,6 @@
 // extractor as a process on fixture archives: exact standard output and error, exit status, and
 // what it leaves on disk.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -53,14 +52,7 @@ class Extractor : public ::testing::Test {
 
 // --- Command line ------------------------------------------------------------------------
 
-struct CommandLineCase {
-  const char* label;
-  std::vector<std::string> arguments;
-  int status;
-  std::string err;
-};
-
-void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.label; }
+using tool_runs::CommandLineCase;
 
 std::string report(const std::string& message, const std::string& echo, const std::string& caret) {
   return test_support::parse_report(kUsage, message, echo, caret);
@@ -68,17 +60,8 @@ std::string report(const std::string& message, const std::string& echo, const st
 
 class ExtractorCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
 
-// Runs as "./extractor" through a link, so that the echoed line is fixed.
 TEST_P(ExtractorCommandLine, ReportsAndExits) {
-  const CommandLineCase& c = GetParam();
-  test_support::TempDir dir;
-  ASSERT_EQ(symlink(EXTRACTOR_PATH, dir.file("extractor").c_str()), 0);
-  std::vector<std::string> argv = {"./extractor"};
-  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-  ToolRun run = tool_runs::run(argv, dir.path());
-  EXPECT_EQ(run.status(), c.status);
-  EXPECT_EQ(run.result.err, c.err);
-  EXPECT_EQ(run.result.out, "");
+  tool_runs::expect_command_line(EXTRACTOR_PATH, "extractor", GetParam());
 }
 
 const char kImageMissing[] = "path 'image' requires an argument, but no argument is available";

@@ -1,7 +1,6 @@
 // tamsel as a process: exact output file, messages and exit status, and the round trip from
 // extractor's version record.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <ostream>
@@ -48,14 +47,7 @@ class Tamsel : public ::testing::Test {
 
 // --- Command line ------------------------------------------------------------------------
 
-struct CommandLineCase {
-  const char* label;
-  std::vector<std::string> arguments;
-  int status;
-  std::string err;
-};
-
-void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.label; }
+using tool_runs::CommandLineCase;
 
 std::string report(const std::string& message, const std::string& echo, const std::string& caret) {
   return test_support::parse_report(kUsage, message, echo, caret);
@@ -64,15 +56,7 @@ std::string report(const std::string& message, const std::string& echo, const st
 class TamselCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(TamselCommandLine, ReportsAndExits) {
-  const CommandLineCase& c = GetParam();
-  test_support::TempDir dir;
-  ASSERT_EQ(symlink(TAMSEL_PATH, dir.file("tamsel").c_str()), 0);
-  std::vector<std::string> argv = {"./tamsel"};
-  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-  ToolRun run = tool_runs::run(argv, dir.path());
-  EXPECT_EQ(run.status(), c.status);
-  EXPECT_EQ(run.result.err, c.err);
-  EXPECT_EQ(run.result.out, "");
+  tool_runs::expect_command_line(TAMSEL_PATH, "tamsel", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
