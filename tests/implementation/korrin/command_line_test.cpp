@@ -1,8 +1,6 @@
 // korrin's command line as a user meets it: the program runs as a process and its whole standard
 // error is compared byte for byte.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <ostream>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "command_line_report.h"
+#include "loopback.h"
 #include "subprocess.h"
 
 namespace {
@@ -53,18 +52,6 @@ const char kSuperfluous[] = "superfluous command line argument(s)";
 const char kClosedPort[] = "<closed port>";
 const char kRefused[] = "\033[31mUnable to connect to the application server: Connection refused\033[0m\n";
 
-std::string closed_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  struct sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  bind(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address));
-  getsockname(fd, reinterpret_cast<struct sockaddr*>(&address), &length);
-  close(fd);
-  return std::to_string(ntohs(address.sin_port));
-}
-
 struct Case {
   const char* label;
   std::vector<std::string> arguments;  // after the program path
@@ -80,7 +67,7 @@ class KorrinCommandLine : public ::testing::TestWithParam<Case> {
  protected:
   test_support::ProcessResult run(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {"./korrin"};
-    for (const std::string& argument : arguments) argv.push_back(argument == kClosedPort ? closed_port() : argument);
+    for (const std::string& argument : arguments) argv.push_back(argument == kClosedPort ? std::to_string(test_support::closed_port()) : argument);
     test_support::ProcessOptions options;
     options.cwd = directory_.path();
     return test_support::run_process(argv, options);

@@ -184,15 +184,6 @@ uint16_t bound_port(int fd) {
   return ntohs(address.sin_port);
 }
 
-uint16_t closed_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  struct sockaddr_in address = loopback(0);
-  bind(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address);
-  uint16_t port = bound_port(fd);
-  ::close(fd);  // bound but never listening: connects are refused
-  return port;
-}
-
 struct sockaddr_in loopback(uint16_t port) {
   struct sockaddr_in address;
   memset(&address, 0, sizeof address);

@@ -83,8 +83,6 @@ class Peer {
 
 // The port a listener (or any bound socket) is bound to.
 uint16_t bound_port(int fd);
-// A loopback port on which nothing listens.
-uint16_t closed_port();
 // An IPv4 loopback address record for port.
 struct sockaddr_in loopback(uint16_t port);
 

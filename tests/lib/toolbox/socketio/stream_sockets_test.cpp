@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "loopback.h"
 #include "socketio_test_util.h"
 #include "subprocess.h"
 
@@ -162,7 +163,7 @@ TEST_F(StreamSocketsTest, ClientIsNamedHostAndServiceAndOpen) {
 }
 
 TEST_F(StreamSocketsTest, ClientToAClosedPortFailsQuietlyUnlessDebugging) {
-  std::string port = std::to_string(socketio_test::closed_port());
+  std::string port = std::to_string(test_support::closed_port());
   {
     Capture err(stderr);
     EXPECT_EQ(create_client("127.0.0.1", port.c_str(), nullptr, ignore_close), nullptr);
