@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "loopback.h"
+#include "probes.h"
 #include "session.h"
 #include "wire.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "command_line_report.h"
-#include "loopback.h"
+#include "probes.h"
 #include "subprocess.h"
 
 namespace {

@@ -1,7 +1,6 @@
 #include "socketio_test_util.h"
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/un.h>
@@ -199,16 +198,6 @@ bool pass_until(const std::function<bool()>& done, int max_passes) {
     SocketASync::poll(10);
   }
   return done();
-}
-
-int open_descriptors() {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/fd");
-  while (struct dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] != '.') ++count;
-  }
-  closedir(dir);
-  return count - 1;  // the directory's own descriptor
 }
 
 std::string path_of_length(const std::string& dir, size_t length) {

@@ -90,9 +90,6 @@ struct sockaddr_in loopback(uint16_t port);
 // max_passes.
 bool pass_until(const std::function<bool()>& done, int max_passes = 1000);
 
-// Descriptors open in this process.
-int open_descriptors();
-
 // Path in dir padded with 'p' characters to exactly length bytes.
 std::string path_of_length(const std::string& dir, size_t length);
 

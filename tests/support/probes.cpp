@@ -1,6 +1,7 @@
-#include "loopback.h"
+#include "probes.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,6 +18,17 @@ uint16_t closed_port() {
   getsockname(fd, reinterpret_cast<struct sockaddr*>(&address), &length);
   close(fd);
   return ntohs(address.sin_port);
+}
+
+int open_descriptors() {
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return -1;
+  int count = 0;
+  while (struct dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  closedir(dir);
+  return count - 1;  // the directory's own descriptor
 }
 
 }  // namespace test_support
