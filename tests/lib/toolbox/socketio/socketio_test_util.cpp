@@ -14,36 +14,6 @@
 
 namespace socketio_test {
 
-Capture::Capture(FILE* stream) : stream_(stream), fd_(fileno(stream)) {
-  fflush(stream_);
-  saved_ = dup(fd_);
-  file_ = tmpfile();
-  dup2(fileno(file_), fd_);
-}
-
-Capture::~Capture() {
-  restore();
-  fclose(file_);
-}
-
-std::string Capture::text() {
-  fflush(stream_);
-  restore();
-  std::string result;
-  rewind(file_);
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, file_)) > 0) result.append(chunk, n);
-  return result;
-}
-
-void Capture::restore() {
-  if (saved_ < 0) return;
-  dup2(saved_, fd_);
-  ::close(saved_);
-  saved_ = -1;
-}
-
 namespace {
 
 std::string read_whole(FILE* file) {

@@ -11,27 +11,24 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "toolbox/imp/socketio/socketio_internal.h"
 #include "toolbox/socketio.h"
 
 namespace socketio_test {
 
 // Collects what a standard stream receives at descriptor level while the object lives.
-class Capture {
+class Capture : public test_support::Capture {
  public:
-  explicit Capture(FILE* stream);
-  ~Capture();
-  Capture(const Capture&) = delete;
-  Capture& operator=(const Capture&) = delete;
-  // Stops capturing and returns what reached the descriptor.
-  std::string text();
+  explicit Capture(FILE* stream) : test_support::Capture(stream), stream_(stream) {}
+  // Flushes the stream, stops capturing and returns what reached the descriptor.
+  std::string text() {
+    fflush(stream_);
+    return test_support::Capture::text();
+  }
 
  private:
-  void restore();
   FILE* stream_;
-  int fd_;
-  int saved_ = -1;
-  FILE* file_;
 };
 
 struct ChildResult {
