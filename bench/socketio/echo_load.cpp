@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "layer_state.h"
 #include "probes.h"
 #include "toolbox/basic_types.h"
 #include "toolbox/imp/socketio/socketio_internal.h"
@@ -142,15 +143,6 @@ size_t open_connections() {
   return total;
 }
 
-bool layer_is_empty() {
-  using SocketASync::pending_state;
-  using SocketASync::running_state;
-  return pending_state.listeners.empty() && pending_state.clients.empty() &&
-         pending_state.endpoints.empty() && running_state.listeners.empty() &&
-         running_state.clients.empty() && running_state.endpoints.empty() &&
-         SocketASync::detail::lingering_count() == 0;
-}
-
 // Runs the echo servers until the control descriptor ends, then shuts down and checks.
 int run_server(const std::string& unix_path, int port_out, int control) {
   alarm(time_limit_seconds);
@@ -215,7 +207,7 @@ int run_server(const std::string& unix_path, int port_out, int control) {
   while (open_connections() > 0 && Clock::now() < deadline) pass(&state, 10);
   size_t left_open = open_connections();
   for (SocketASync::Listener* listener : listeners) SocketASync::destroy_listener(listener);
-  while (!layer_is_empty() && Clock::now() < deadline + std::chrono::seconds(5)) {
+  while (!socketio_test::layer_is_empty() && Clock::now() < deadline + std::chrono::seconds(5)) {
     pass(&state, 10);
   }
 
@@ -233,7 +225,7 @@ int run_server(const std::string& unix_path, int port_out, int control) {
     printf("server: %zu accepted connections not closed exactly once\n", not_once);
     ++failures;
   }
-  if (!layer_is_empty()) {
+  if (!socketio_test::layer_is_empty()) {
     printf("server: registries or lingering descriptors not empty\n");
     ++failures;
   }

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "layer_state.h"
+
 namespace socketio_test {
 
 namespace {
@@ -178,15 +180,6 @@ std::string path_of_length(const std::string& dir, size_t length) {
 }
 
 namespace {
-
-bool layer_is_empty() {
-  using SocketASync::pending_state;
-  using SocketASync::running_state;
-  return pending_state.listeners.empty() && pending_state.clients.empty() &&
-         pending_state.endpoints.empty() && running_state.listeners.empty() &&
-         running_state.clients.empty() && running_state.endpoints.empty() &&
-         SocketASync::detail::lingering_count() == 0;
-}
 
 void drop_queue(SocketASync::Connection* connection) {
   while (connection->send_head != nullptr) {
