@@ -2,14 +2,14 @@
 // plain POSIX calls (length, then payload) and discards them.
 //
 //   plain_reader PORT COUNT
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+#include "plain_connect.h"
 
 namespace {
 
@@ -31,12 +31,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   unsigned long count = strtoul(argv[2], nullptr, 10);
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  struct sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(atoi(argv[1])));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0) return 1;
+  int fd = connect_loopback(argv[1]);
+  if (fd < 0) return 1;
   const unsigned char request[5] = {0, 0, 0, 1, 0};
   if (send(fd, request, sizeof(request), MSG_NOSIGNAL) != sizeof(request)) return 1;
   static unsigned char payload[65536];

@@ -2,15 +2,15 @@
 // sink with plain POSIX calls, streaming the file, and waits for the reply.
 //
 //   plain_writer PORT REQUEST_FILE IMAGE_FILE
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
+
+#include "plain_connect.h"
 
 namespace {
 
@@ -46,12 +46,8 @@ int main(int argc, char** argv) {
   int image = open(argv[3], O_RDONLY);
   if (image < 0) return 1;
 
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  struct sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(atoi(argv[1])));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0) return 1;
+  int fd = connect_loopback(argv[1]);
+  if (fd < 0) return 1;
 
   const uint32_t length = static_cast<uint32_t>(request.size());
   const char header[4] = {static_cast<char>(length >> 24), static_cast<char>(length >> 16),

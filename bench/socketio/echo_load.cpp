@@ -31,12 +31,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "layer_state.h"
+#include "probes.h"
 #include "toolbox/basic_types.h"
 #include "toolbox/imp/socketio/socketio_internal.h"
 #include "toolbox/socketio.h"
@@ -72,16 +73,6 @@ uint64_t fnv1a(uint64_t hash, const uint8_t* data, size_t length) {
   return hash;
 }
 constexpr uint64_t fnv_start = 14695981039346656037ull;
-
-int open_descriptors() {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/fd");
-  while (struct dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] != '.') ++count;
-  }
-  closedir(dir);
-  return count - 1;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Server
@@ -152,21 +143,12 @@ size_t open_connections() {
   return total;
 }
 
-bool layer_is_empty() {
-  using SocketASync::pending_state;
-  using SocketASync::running_state;
-  return pending_state.listeners.empty() && pending_state.clients.empty() &&
-         pending_state.endpoints.empty() && running_state.listeners.empty() &&
-         running_state.clients.empty() && running_state.endpoints.empty() &&
-         SocketASync::detail::lingering_count() == 0;
-}
-
 // Runs the echo servers until the control descriptor ends, then shuts down and checks.
 int run_server(const std::string& unix_path, int port_out, int control) {
   alarm(time_limit_seconds);
   SocketASync::msg_init();
   // Less the two pipe ends, which are closed before the end.
-  int descriptors_at_start = open_descriptors() - 2;
+  int descriptors_at_start = test_support::open_descriptors() - 2;
   ServerState state;
   auto on_accept = [&state](void* framing, SocketASync::Connection* connection) -> void* {
     int size = server_send_buffer;
@@ -225,7 +207,7 @@ int run_server(const std::string& unix_path, int port_out, int control) {
   while (open_connections() > 0 && Clock::now() < deadline) pass(&state, 10);
   size_t left_open = open_connections();
   for (SocketASync::Listener* listener : listeners) SocketASync::destroy_listener(listener);
-  while (!layer_is_empty() && Clock::now() < deadline + std::chrono::seconds(5)) {
+  while (!socketio_test::layer_is_empty() && Clock::now() < deadline + std::chrono::seconds(5)) {
     pass(&state, 10);
   }
 
@@ -243,11 +225,11 @@ int run_server(const std::string& unix_path, int port_out, int control) {
     printf("server: %zu accepted connections not closed exactly once\n", not_once);
     ++failures;
   }
-  if (!layer_is_empty()) {
+  if (!socketio_test::layer_is_empty()) {
     printf("server: registries or lingering descriptors not empty\n");
     ++failures;
   }
-  int descriptors_at_end = open_descriptors();
+  int descriptors_at_end = test_support::open_descriptors();
   if (descriptors_at_end != descriptors_at_start) {
     printf("server: %d descriptors at start, %d at end\n", descriptors_at_start, descriptors_at_end);
     ++failures;

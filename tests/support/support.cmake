@@ -1,2 +1,3 @@
-add_library(test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/subprocess.cpp)
+add_library(test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/subprocess.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/probes.cpp)
 target_include_directories(test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})

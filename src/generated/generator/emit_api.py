@@ -252,17 +252,28 @@ def switch_parameters(group, with_names):
     return params
 
 
-def read_header(message):
-    out = [banner(message).rstrip("\n"), "#pragma once", "", "#include <cstdint>", "#include <functional>", ""]
-    out += [include(message, "imp___internal"), ""]
-    begin, end = open_namespace(message, "Read")
+def handle_header(message, face, system_headers, comment):
+    """The lines of a handle header up to its classes: the includes, the face's namespace, the
+    comment on its handles and a declaration of every class. Returns them and the namespace's end."""
+    out = [banner(message).rstrip("\n"), "#pragma once", ""]
+    out += ["#include <%s>" % name for name in system_headers]
+    out += ["", include(message, "imp___internal"), ""]
+    begin, end = open_namespace(message, face)
     out += [begin, ""]
-    out.append("// Read views: one pointer to a node, copied freely, counting nothing. A view and every")
-    out.append("// text it lends stay valid until the owner of the tree is destroyed.")
+    out += comment
     out.append("")
     for node in message.nodes:
         out.append("class %s;" % node.class_name)
     out.append("")
+    return out, end
+
+
+def read_header(message):
+    comment = [
+        "// Read views: one pointer to a node, copied freely, counting nothing. A view and every",
+        "// text it lends stay valid until the owner of the tree is destroyed.",
+    ]
+    out, end = handle_header(message, "Read", ["cstdint", "functional"], comment)
     for node in message.nodes:
         cls = node.class_name
         out.append("class %s {" % cls)
@@ -361,17 +372,12 @@ def read_source(message):
 
 
 def write_header(message):
-    out = [banner(message).rstrip("\n"), "#pragma once", "", "#include <cstdint>", ""]
-    out += [include(message, "imp___internal"), ""]
-    begin, end = open_namespace(message, "Write")
-    out += [begin, ""]
-    out.append("// Write handles: one pointer to a node, owning nothing, counted in the node's write_handles.")
-    out.append("// Releasing the last handle on a node checks that all its properties and groups are")
-    out.append("// assigned; a failure prints its line and ends the process, unless an Error exists.")
-    out.append("")
-    for node in message.nodes:
-        out.append("class %s;" % node.class_name)
-    out.append("")
+    comment = [
+        "// Write handles: one pointer to a node, owning nothing, counted in the node's write_handles.",
+        "// Releasing the last handle on a node checks that all its properties and groups are",
+        "// assigned; a failure prints its line and ends the process, unless an Error exists.",
+    ]
+    out, end = handle_header(message, "Write", ["cstdint"], comment)
     for node in message.nodes:
         cls = node.class_name
         out.append("class %s {" % cls)

@@ -16,6 +16,13 @@ LIBS = ["msg_binary_support"]
 
 OPPOSITE = {"serialize": "parse", "parse": "serialize"}
 
+# Per direction: the face the operation takes the root through and its unit, the stream's
+# header and type.
+FACE = {
+    "serialize": ("Read", "imp___Iread", "toolbox/outstream_imp.h", "Outstream"),
+    "parse": ("Write", "imp___Iwrite", "toolbox/instream_imp.h", "Instream"),
+}
+
 
 def operation(message, direction):
     return ("serialize_bin__" if direction == "serialize" else "load_bin__") + message.ident
@@ -27,6 +34,44 @@ def _support(name):
 
 def _fingerprint_constant(message):
     return ["namespace {", "", 'constexpr char kFingerprint[] = "%s";' % message.fingerprint, ""]
+
+
+def _signature(message, direction):
+    face, _, _, stream = FACE[direction]
+    return "void %s(%s::%s root, %s stream)" % (operation(message, direction), face, message.root.class_name, stream)
+
+
+def _header(message, direction, comment):
+    """The unit's header: comment, then the declaration of the operation."""
+    _, face_unit, stream_header, _ = FACE[direction]
+    out = [banner(message).rstrip("\n"), "#pragma once", ""]
+    out += ['#include "%s/%s.h"' % (message.directory, face_unit), '#include "%s"' % stream_header, ""]
+    begin, end = open_namespace(message)
+    out += [begin, ""]
+    out += comment
+    out.append("%s;" % _signature(message, direction))
+    out += ["", end]
+    return "\n".join(out) + "\n"
+
+
+def _source(message, prefix, direction, node_function, body):
+    """The unit's source: node_function(node) for every node with members, children first, then
+    the operation, whose body lines are given."""
+    out = [banner(message).rstrip("\n"), '#include "%s%s/%s.h"' % (prefix, message.directory, UNIT[direction]), ""]
+    out += ["#include <cstdint>", "", '#include "support/binary_support.h"', ""]
+    begin, end = open_namespace(message)
+    out += [begin, ""]
+    out += _fingerprint_constant(message)
+    for node in reversed(message.nodes):
+        if node.members:
+            out += node_function(node)
+            out.append("")
+    out += ["}  // namespace", ""]
+    out.append("%s {" % _signature(message, direction))
+    out += body
+    out.append("}")
+    out += ["", end]
+    return "\n".join(out) + "\n"
 
 
 # ---------------------------------------------------------------------------------------------
@@ -83,40 +128,23 @@ def _write_node(node):
 
 
 def _serialize_header(message):
-    root = message.root.class_name
-    out = [banner(message).rstrip("\n"), "#pragma once", ""]
-    out += ['#include "%s/imp___Iread.h"' % message.directory, '#include "toolbox/outstream_imp.h"', ""]
-    begin, end = open_namespace(message)
-    out += [begin, ""]
-    out.append("// Writes the message: the fingerprint of package %s, then the root's members in name" % message.package)
-    out.append("// order. Raises nothing of its own; what the stream raises passes through. Neither flushes")
-    out.append("// nor terminates the stream.")
-    out.append("// REQUIRES: root is as_readable() of a finalized owner; both stay valid for the call.")
-    out.append("void %s(Read::%s root, Outstream stream);" % (operation(message, "serialize"), root))
-    out += ["", end]
-    return "\n".join(out) + "\n"
+    return _header(
+        message,
+        "serialize",
+        [
+            "// Writes the message: the fingerprint of package %s, then the root's members in name" % message.package,
+            "// order. Raises nothing of its own; what the stream raises passes through. Neither flushes",
+            "// nor terminates the stream.",
+            "// REQUIRES: root is as_readable() of a finalized owner; both stay valid for the call.",
+        ],
+    )
 
 
 def _serialize_source(message, prefix):
-    unit = UNIT["serialize"]
-    out = [banner(message).rstrip("\n"), '#include "%s%s/%s.h"' % (prefix, message.directory, unit), ""]
-    out += ["#include <cstdint>", "", '#include "support/binary_support.h"', ""]
-    begin, end = open_namespace(message)
-    out += [begin, ""]
-    out += _fingerprint_constant(message)
-    for node in reversed(message.nodes):
-        if node.members:
-            out += _write_node(node)
-            out.append("")
-    out += ["}  // namespace", ""]
-    root = message.root
-    out.append("void %s(Read::%s root, Outstream stream) {" % (operation(message, "serialize"), root.class_name))
-    out.append("  %s(stream, kFingerprint);" % _support("write_fingerprint"))
-    if root.members:
-        out.append("  write_members(root, stream);")
-    out.append("}")
-    out += ["", end]
-    return "\n".join(out) + "\n"
+    body = ["  %s(stream, kFingerprint);" % _support("write_fingerprint")]
+    if message.root.members:
+        body.append("  write_members(root, stream);")
+    return _source(message, prefix, "serialize", _write_node, body)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -172,43 +200,26 @@ def _read_node(node):
 
 
 def _parse_header(message):
-    root = message.root.class_name
-    out = [banner(message).rstrip("\n"), "#pragma once", ""]
-    out += ['#include "%s/imp___Iwrite.h"' % message.directory, '#include "toolbox/instream_imp.h"', ""]
-    begin, end = open_namespace(message)
-    out += [begin, ""]
-    out.append("// Reads one whole message from stream into the empty root behind root. Pass as_writeable()")
-    out.append("// of a fresh owner as a temporary, so that this is the only handle: the root's completeness")
-    out.append("// check then runs when the caller's expression ends, every other node's inside this call.")
-    out.append("// Throws Error: kind 7 for a cut field, a foreign fingerprint or an unknown state tag, kind 1")
-    out.append("// for a key sent twice, kind 5 for a number its setter refuses, kind 10 for bytes after the")
-    out.append("// root. After a failure the tree holds what was built so far: destroy the owner unfinalized.")
-    out.append("void %s(Write::%s root, Instream stream);" % (operation(message, "parse"), root))
-    out += ["", end]
-    return "\n".join(out) + "\n"
+    return _header(
+        message,
+        "parse",
+        [
+            "// Reads one whole message from stream into the empty root behind root. Pass as_writeable()",
+            "// of a fresh owner as a temporary, so that this is the only handle: the root's completeness",
+            "// check then runs when the caller's expression ends, every other node's inside this call.",
+            "// Throws Error: kind 7 for a cut field, a foreign fingerprint or an unknown state tag, kind 1",
+            "// for a key sent twice, kind 5 for a number its setter refuses, kind 10 for bytes after the",
+            "// root. After a failure the tree holds what was built so far: destroy the owner unfinalized.",
+        ],
+    )
 
 
 def _parse_source(message, prefix):
-    unit = UNIT["parse"]
-    out = [banner(message).rstrip("\n"), '#include "%s%s/%s.h"' % (prefix, message.directory, unit), ""]
-    out += ["#include <cstdint>", "", '#include "support/binary_support.h"', ""]
-    begin, end = open_namespace(message)
-    out += [begin, ""]
-    out += _fingerprint_constant(message)
-    for node in reversed(message.nodes):
-        if node.members:
-            out += _read_node(node)
-            out.append("")
-    out += ["}  // namespace", ""]
-    root = message.root
-    out.append("void %s(Write::%s root, Instream stream) {" % (operation(message, "parse"), root.class_name))
-    out.append("  %s(stream, kFingerprint);" % _support("read_fingerprint"))
-    if root.members:
-        out.append("  read_members(root, stream);")
-    out.append("  %s(stream);" % _support("read_end"))
-    out.append("}")
-    out += ["", end]
-    return "\n".join(out) + "\n"
+    body = ["  %s(stream, kFingerprint);" % _support("read_fingerprint")]
+    if message.root.members:
+        body.append("  read_members(root, stream);")
+    body.append("  %s(stream);" % _support("read_end"))
+    return _source(message, prefix, "parse", _read_node, body)
 
 
 def unit_files(message, direction, prefix=""):

@@ -7,39 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "command_line_report.h"
 #include "subprocess.h"
+#include "tool_usage.h"
 
 namespace {
 
-const std::string kExtractorUsage =
-    "\033[1musage:\033[0m  [extract 'output' | list | read 'file' | version 'output'] 'image'\n"
-    "   operation             -> \033[1mswitch\033[0m operation to perform\n"
-    "     \033[1mextract\033[0m:\n"
-    "      output             -> \033[1mdirectory-path\033[0m output directory\n"
-    "     \033[1mlist\033[0m:\n"
-    "     \033[1mread\033[0m:\n"
-    "      file               -> \033[1mtext\033[0m file path to read from image\n"
-    "     \033[1mversion\033[0m:\n"
-    "      output             -> \033[1mfile-path\033[0m output file\n"
-    "   image                 -> \033[1mfile-path\033[0m image to extract\n";
-
-const std::string kTamselUsage =
-    "\033[1musage:\033[0m  'version' 'data' 'output'\n"
-    "   version               -> \033[1mfile-path\033[0m binary version-info\n"
-    "   data                  -> \033[1mfile-path\033[0m json data file\n"
-    "   output                -> \033[1mfile-path\033[0m json output version-info\n";
-
-std::string report(const std::string& usage, const std::string& message, const std::string& echo,
-                   const std::string& caret) {
-  return "unable to parse arguments: " + message + "\n\n" + echo + "\n" + caret + "\n\n" + usage;
-}
+using tool_usage::kExtractorUsage;
+using tool_usage::kTamselUsage;
 
 std::string extractor_report(const std::string& message, const std::string& echo, const std::string& caret) {
-  return report(kExtractorUsage, message, echo, caret);
+  return test_support::parse_report(kExtractorUsage, message, echo, caret);
 }
 
 std::string tamsel_report(const std::string& message, const std::string& echo, const std::string& caret) {
-  return report(kTamselUsage, message, echo, caret);
+  return test_support::parse_report(kTamselUsage, message, echo, caret);
 }
 
 const char kSuperfluous[] = "superfluous command line argument(s)";

@@ -2,9 +2,7 @@
 // output, its exit and the bytes the server received are compared exactly.
 #include <gtest/gtest.h>
 #include <netdb.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "probes.h"
 #include "session.h"
 #include "wire.h"
 
@@ -169,21 +168,8 @@ const AddressCase kAddressCases[] = {
 INSTANTIATE_TEST_SUITE_P(Korrin, AddressTest, ::testing::ValuesIn(kAddressCases),
                          [](const ::testing::TestParamInfo<AddressCase>& info) { return info.param.label; });
 
-// A port that nothing listens on: taken from the system, then released.
-std::string closed_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  struct sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  bind(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address));
-  getsockname(fd, reinterpret_cast<struct sockaddr*>(&address), &length);
-  close(fd);
-  return std::to_string(ntohs(address.sin_port));
-}
-
 TEST(KorrinConnection, RefusedConnectionEndsAtOnce) {
-  test_support::ProcessResult result = test_support::run_process({KORRIN_PATH, "127.0.0.1", closed_port(), "list"});
+  test_support::ProcessResult result = test_support::run_process({KORRIN_PATH, "127.0.0.1", std::to_string(test_support::closed_port()), "list"});
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");

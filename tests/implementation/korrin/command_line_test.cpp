@@ -1,14 +1,14 @@
 // korrin's command line as a user meets it: the program runs as a process and its whole standard
 // error is compared byte for byte.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "command_line_report.h"
+#include "probes.h"
 #include "subprocess.h"
 
 namespace {
@@ -35,9 +35,8 @@ const std::string kUsage =
     "      stack name         -> \033[1mtext\033[0m the name of the stack to create\n"
     "      image              -> \033[1mfile-path\033[0m the image to upload\n";
 
-// The whole report: message, echoed arguments, caret line, usage.
 std::string report(const std::string& message, const std::string& echo, const std::string& caret) {
-  return "unable to parse arguments: " + message + "\n\n" + echo + "\n" + caret + "\n\n" + kUsage;
+  return test_support::parse_report(kUsage, message, echo, caret);
 }
 
 const char kSocketMissing[] =
@@ -52,18 +51,6 @@ const char kSuperfluous[] = "superfluous command line argument(s)";
 // Stands for a port on 127.0.0.1 that nothing listens on, found when the case runs.
 const char kClosedPort[] = "<closed port>";
 const char kRefused[] = "\033[31mUnable to connect to the application server: Connection refused\033[0m\n";
-
-std::string closed_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  struct sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  bind(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address));
-  getsockname(fd, reinterpret_cast<struct sockaddr*>(&address), &length);
-  close(fd);
-  return std::to_string(ntohs(address.sin_port));
-}
 
 struct Case {
   const char* label;
@@ -80,7 +67,7 @@ class KorrinCommandLine : public ::testing::TestWithParam<Case> {
  protected:
   test_support::ProcessResult run(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {"./korrin"};
-    for (const std::string& argument : arguments) argv.push_back(argument == kClosedPort ? closed_port() : argument);
+    for (const std::string& argument : arguments) argv.push_back(argument == kClosedPort ? std::to_string(test_support::closed_port()) : argument);
     test_support::ProcessOptions options;
     options.cwd = directory_.path();
     return test_support::run_process(argv, options);

@@ -36,14 +36,7 @@ struct Object {
 };
 
 // select web, idle, then the download command.
-Script until_download() {
-  return Script()
-      .expect_frame()
-      .send_frame(reply_upgrade())
-      .send_frame(rename("web"))
-      .send_frame(stack_status(StackState::idle))
-      .expect_frame();
-}
+Script until_download() { return select_idle_web().expect_frame(); }
 
 // The objects after the download command, then end_of_objects.
 Script download_script(const std::vector<Object>& objects) {

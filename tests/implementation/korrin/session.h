@@ -17,6 +17,10 @@ struct Session {
 // The command line of korrin against server: 127.0.0.1, the server's port, then arguments.
 std::vector<std::string> korrin_command(const AppServer& server, const std::vector<std::string>& arguments);
 
+// The server's side of `select web` on an idle stack: takes the request, then sends the upgrade
+// reply, the stack's name and its idle status.
+Script select_idle_web();
+
 // Starts a server with scripts, runs korrin with arguments against it and waits for both.
 Session run_session(std::vector<Script> scripts, const std::vector<std::string>& arguments,
                     const test_support::ProcessOptions& options = {});

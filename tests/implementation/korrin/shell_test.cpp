@@ -42,12 +42,7 @@ const std::string kHelpText =
 // select web, answered with the stack's name and an idle status; afterwards the server takes
 // every command the client sends until it closes.
 Script idle_stack() {
-  return Script()
-      .expect_frame()
-      .send_frame(reply_upgrade())
-      .send_frame(rename("web"))
-      .send_frame(stack_status(StackState::idle))
-      .run([](Connection& connection) {
+  return select_idle_web().run([](Connection& connection) {
         while (connection.read_frame(nullptr)) {
         }
         return false;
@@ -161,11 +156,7 @@ TEST(KorrinShell, BatchModeNeverPrompts) {
 
 TEST(KorrinShell, StartShowsTheStatusesThatFollowBeforeTheNextPrompt) {
   AppServer server;
-  server.start({Script()
-                    .expect_frame()
-                    .send_frame(reply_upgrade())
-                    .send_frame(rename("web"))
-                    .send_frame(stack_status(StackState::idle))
+  server.start({select_idle_web()
                     .expect_frame()
                     .send_frame(job_status({JobType::system, "db", JobState::running, JobRuntime::builtin, ""}))
                     .send_frame(stack_status(StackState::running))});
@@ -209,11 +200,7 @@ bool wait_until_polling(pid_t pid, int timeout_seconds = 30) {
 TEST(KorrinShell, InterruptWhileListeningReturnsToThePrompt) {
   const std::string record = "\033[36mThu Jan  1 00:00:00 1970 [INFO]\033[0m: while listening\n";
   AppServer server;
-  server.start({Script()
-                    .expect_frame()
-                    .send_frame(reply_upgrade())
-                    .send_frame(rename("web"))
-                    .send_frame(stack_status(StackState::idle))
+  server.start({select_idle_web()
                     // Waits in the socket until the shell gives up the terminal.
                     .send_frame(log_record(Channel::text, kUnixEpochJulian, "while listening"))});
   test_support::Subprocess korrin(korrin_command(server, {"select", "web"}));

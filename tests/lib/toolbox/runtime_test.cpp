@@ -8,42 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
+
 namespace {
 
-// Collects what one of the standard streams receives while the object lives, at the
-// descriptor level, so that only what was flushed is seen.
-class Capture {
- public:
-  explicit Capture(FILE* stream) : stream_(stream), fd_(fileno(stream)) {
-    fflush(stream_);
-    saved_ = dup(fd_);
-    file_ = tmpfile();
-    dup2(fileno(file_), fd_);
-  }
-  ~Capture() { restore(); }
-  // Returns what reached the descriptor, without flushing the stream first.
-  std::string text() {
-    restore();
-    std::string result;
-    rewind(file_);
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, file_)) > 0) result.append(chunk, n);
-    return result;
-  }
-
- private:
-  void restore() {
-    if (saved_ < 0) return;
-    dup2(saved_, fd_);
-    close(saved_);
-    saved_ = -1;
-  }
-  FILE* stream_;
-  int fd_;
-  int saved_ = -1;
-  FILE* file_;
-};
+// Sees only what was flushed, so a missing flush shows.
+using test_support::Capture;
 
 class RuntimeTest : public ::testing::Test {
  protected:

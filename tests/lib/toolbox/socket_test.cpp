@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "probes.h"
 #include "socket_test_support.h"
 #include "subprocess.h"
 
@@ -475,20 +476,20 @@ TEST(PassedDescriptor, ExtraOrUnwantedDescriptorsAreClosed) {
   for (int count : {1, 2, 3}) {
     SCOPED_TRACE(count);
     send_frame_with_descriptors(pair.client.fd, count);
-    int before = socket_test::open_descriptors();
+    int before = test_support::open_descriptors();
     socket_t passed = closed_socket();
     int descriptor_result = 99;
     socket_msg_t received;
     ASSERT_EQ(socket_msg_recv_dup(&pair.server, nullptr, &received, &descriptor_result, &passed),
               0);
     EXPECT_EQ(descriptor_result, 0);
-    EXPECT_EQ(socket_test::open_descriptors(), before + 1);
+    EXPECT_EQ(test_support::open_descriptors(), before + 1);
     socket_close(&passed);
 
     send_frame_with_descriptors(pair.client.fd, count);
     ASSERT_EQ(socket_msg_recv(&pair.server, nullptr, &received), 0);
     EXPECT_EQ(text_of(received), "x");
-    EXPECT_EQ(socket_test::open_descriptors(), before);
+    EXPECT_EQ(test_support::open_descriptors(), before);
   }
 }
 

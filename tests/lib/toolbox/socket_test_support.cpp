@@ -1,6 +1,5 @@
 #include "socket_test_support.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -84,15 +83,6 @@ size_t pending(int fd) {
   int count = 0;
   EXPECT_EQ(ioctl(fd, FIONREAD, &count), 0);
   return static_cast<size_t>(count);
-}
-
-int open_descriptors() {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/fd");
-  if (dir == nullptr) return -1;
-  while (readdir(dir) != nullptr) ++count;
-  closedir(dir);
-  return count;
 }
 
 std::string be32(uint32_t value) {

@@ -41,8 +41,6 @@ void write_all(int fd, const std::string& bytes);
 std::string read_exactly(int fd, size_t count);
 // Bytes waiting to be read on fd.
 size_t pending(int fd);
-// Number of descriptors open in this process.
-int open_descriptors();
 
 std::string be32(uint32_t value);
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-using tools_test::Capture;
+using test_support::Capture;
 
 std::string prefix() { return "[" + std::to_string(getpid()) + "] "; }
 
@@ -29,11 +29,11 @@ TEST(RuntimeLog, PrefixComesOncePerCallNotPerLine) {
 
 TEST(RuntimeLog, AFullDeviceIsReportedAsAFailure) {
   {
-    Capture out(stdout, tools_test::open_dev_full());
+    Capture out(stdout, test_support::open_dev_full());
     EXPECT_EQ(runtime_log("listing line\n"), -1);
   }
   {
-    Capture err(stderr, tools_test::open_dev_full());
+    Capture err(stderr, test_support::open_dev_full());
     EXPECT_EQ(runtime_err("message\n"), -1);
   }
 }

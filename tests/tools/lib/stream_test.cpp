@@ -111,20 +111,20 @@ TEST(MemoryOutput, FixedStreamTakesOnlyWhatFits) {
 
 TEST(StandardStreams, OutputFailureShowsOnDestroy) {
   {
-    tools_test::Capture out(stdout);
+    test_support::Capture out(stdout);
     ostream_t* stream = ostream_create_stdout();
     EXPECT_EQ(ostream_write_string(stream, "visible"), 7u);
     EXPECT_EQ(ostream_destroy(stream), 0);
     EXPECT_EQ(out.text(), "visible");
   }
   {
-    tools_test::Capture out(stdout, tools_test::open_dev_full());
+    test_support::Capture out(stdout, test_support::open_dev_full());
     ostream_t* stream = ostream_create_stdout();
     ostream_write_len(stream, "abc", 3);
     EXPECT_EQ(ostream_destroy(stream), -1);
   }
   {
-    tools_test::Capture err(stderr, tools_test::open_dev_full());
+    test_support::Capture err(stderr, test_support::open_dev_full());
     ostream_t* stream = ostream_create_stderr();
     EXPECT_LT(ostream_write_len(stream, "abc", 3), 3u);
     EXPECT_EQ(ostream_destroy(stream), -1);

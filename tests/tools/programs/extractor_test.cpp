@@ -1,7 +1,6 @@
 // extractor as a process on fixture archives: exact standard output and error, exit status, and
 // what it leaves on disk.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -10,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "command_line_report.h"
 #include "record_bytes.h"
 #include "subprocess.h"
 #include "tool_runs.h"
+#include "tool_usage.h"
 
 namespace {
 
@@ -26,17 +27,7 @@ using test_support::read_file;
 using test_support::write_file;
 using tool_runs::ToolRun;
 
-const std::string kUsage =
-    "\033[1musage:\033[0m  [extract 'output' | list | read 'file' | version 'output'] 'image'\n"
-    "   operation             -> \033[1mswitch\033[0m operation to perform\n"
-    "     \033[1mextract\033[0m:\n"
-    "      output             -> \033[1mdirectory-path\033[0m output directory\n"
-    "     \033[1mlist\033[0m:\n"
-    "     \033[1mread\033[0m:\n"
-    "      file               -> \033[1mtext\033[0m file path to read from image\n"
-    "     \033[1mversion\033[0m:\n"
-    "      output             -> \033[1mfile-path\033[0m output file\n"
-    "   image                 -> \033[1mfile-path\033[0m image to extract\n";
+const std::string& kUsage = tool_usage::kExtractorUsage;
 
 // The worked example: header for platform 1.0 with web at 3, "hello" at 87, index at 92.
 const std::string kHeader = version_record("1.0", {{"web", "3"}});
@@ -61,32 +52,16 @@ class Extractor : public ::testing::Test {
 
 // --- Command line ------------------------------------------------------------------------
 
-struct CommandLineCase {
-  const char* label;
-  std::vector<std::string> arguments;
-  int status;
-  std::string err;
-};
-
-void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.label; }
+using tool_runs::CommandLineCase;
 
 std::string report(const std::string& message, const std::string& echo, const std::string& caret) {
-  return "unable to parse arguments: " + message + "\n\n" + echo + "\n" + caret + "\n\n" + kUsage;
+  return test_support::parse_report(kUsage, message, echo, caret);
 }
 
 class ExtractorCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
 
-// Runs as "./extractor" through a link, so that the echoed line is fixed.
 TEST_P(ExtractorCommandLine, ReportsAndExits) {
-  const CommandLineCase& c = GetParam();
-  test_support::TempDir dir;
-  ASSERT_EQ(symlink(EXTRACTOR_PATH, dir.file("extractor").c_str()), 0);
-  std::vector<std::string> argv = {"./extractor"};
-  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-  ToolRun run = tool_runs::run(argv, dir.path());
-  EXPECT_EQ(run.status(), c.status);
-  EXPECT_EQ(run.result.err, c.err);
-  EXPECT_EQ(run.result.out, "");
+  tool_runs::expect_command_line(EXTRACTOR_PATH, "extractor", GetParam());
 }
 
 const char kImageMissing[] = "path 'image' requires an argument, but no argument is available";

@@ -1,16 +1,17 @@
 // tamsel as a process: exact output file, messages and exit status, and the round trip from
 // extractor's version record.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "command_line_report.h"
 #include "record_bytes.h"
 #include "subprocess.h"
 #include "tool_runs.h"
+#include "tool_usage.h"
 
 namespace {
 
@@ -20,11 +21,7 @@ using test_support::read_file;
 using test_support::write_file;
 using tool_runs::ToolRun;
 
-const std::string kUsage =
-    "\033[1musage:\033[0m  'version' 'data' 'output'\n"
-    "   version               -> \033[1mfile-path\033[0m binary version-info\n"
-    "   data                  -> \033[1mfile-path\033[0m json data file\n"
-    "   output                -> \033[1mfile-path\033[0m json output version-info\n";
+const std::string& kUsage = tool_usage::kTamselUsage;
 
 const std::string kWebStables = R"({"system types": {"web": {"majors": {"3": {"stable": "14"}}}}})";
 
@@ -50,31 +47,16 @@ class Tamsel : public ::testing::Test {
 
 // --- Command line ------------------------------------------------------------------------
 
-struct CommandLineCase {
-  const char* label;
-  std::vector<std::string> arguments;
-  int status;
-  std::string err;
-};
-
-void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.label; }
+using tool_runs::CommandLineCase;
 
 std::string report(const std::string& message, const std::string& echo, const std::string& caret) {
-  return "unable to parse arguments: " + message + "\n\n" + echo + "\n" + caret + "\n\n" + kUsage;
+  return test_support::parse_report(kUsage, message, echo, caret);
 }
 
 class TamselCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(TamselCommandLine, ReportsAndExits) {
-  const CommandLineCase& c = GetParam();
-  test_support::TempDir dir;
-  ASSERT_EQ(symlink(TAMSEL_PATH, dir.file("tamsel").c_str()), 0);
-  std::vector<std::string> argv = {"./tamsel"};
-  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-  ToolRun run = tool_runs::run(argv, dir.path());
-  EXPECT_EQ(run.status(), c.status);
-  EXPECT_EQ(run.result.err, c.err);
-  EXPECT_EQ(run.result.out, "");
+  tool_runs::expect_command_line(TAMSEL_PATH, "tamsel", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

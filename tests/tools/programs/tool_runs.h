@@ -3,8 +3,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +42,31 @@ inline ToolRun run_shell(const std::string& command, const std::vector<std::stri
   std::vector<std::string> argv = {"/bin/sh", "-c", command, "sh"};
   argv.insert(argv.end(), args.begin(), args.end());
   return run(argv, cwd);
+}
+
+// A command line that a tool answers without touching any file: its arguments after the
+// program, the exit status and the whole standard error.
+struct CommandLineCase {
+  const char* label;
+  std::vector<std::string> arguments;
+  int status;
+  std::string err;
+};
+
+inline void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.label; }
+
+// Runs program as "./<name>" from a fresh directory holding a link to it, so that the echoed
+// line is fixed, and checks the case's status and standard error, and an empty standard output.
+inline void expect_command_line(const std::string& program, const std::string& name,
+                                const CommandLineCase& c) {
+  test_support::TempDir dir;
+  ASSERT_EQ(symlink(program.c_str(), dir.file(name).c_str()), 0);
+  std::vector<std::string> argv = {"./" + name};
+  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+  ToolRun run = tool_runs::run(argv, dir.path());
+  EXPECT_EQ(run.status(), c.status);
+  EXPECT_EQ(run.result.err, c.err);
+  EXPECT_EQ(run.result.out, "");
 }
 
 // Writes an archive (or with --version-only a version record) with the fixture generator.

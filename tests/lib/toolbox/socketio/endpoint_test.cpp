@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "probes.h"
 #include "socketio_test_util.h"
 #include "subprocess.h"
 
@@ -230,14 +231,14 @@ TEST_F(EndpointTest, StaleSocketFileIsReplacedAndDescriptorIsFlagged) {
   std::string r = dir.file("r");
   EndPoint* first = endpoint_create(r.c_str(), nullptr, nullptr, true);
   ASSERT_NE(first, nullptr);
-  int before = socketio_test::open_descriptors();
+  int before = test_support::open_descriptors();
   // A live endpoint keeps its path.
   {
     Capture err(stderr);
     EXPECT_EQ(endpoint_create(r.c_str(), nullptr, nullptr), nullptr);
     EXPECT_EQ(err.text(), "Unable to bind socket to '" + r + "': " + strerror(EADDRINUSE) + "\n");
   }
-  EXPECT_EQ(socketio_test::open_descriptors(), before);
+  EXPECT_EQ(test_support::open_descriptors(), before);
   endpoint_destroy(first);
   poll(0);
   EXPECT_TRUE(running_state.endpoints.empty());

@@ -1,7 +1,6 @@
 #include "socketio_test_util.h"
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/un.h>
@@ -13,37 +12,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "layer_state.h"
+
 namespace socketio_test {
-
-Capture::Capture(FILE* stream) : stream_(stream), fd_(fileno(stream)) {
-  fflush(stream_);
-  saved_ = dup(fd_);
-  file_ = tmpfile();
-  dup2(fileno(file_), fd_);
-}
-
-Capture::~Capture() {
-  restore();
-  fclose(file_);
-}
-
-std::string Capture::text() {
-  fflush(stream_);
-  restore();
-  std::string result;
-  rewind(file_);
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, file_)) > 0) result.append(chunk, n);
-  return result;
-}
-
-void Capture::restore() {
-  if (saved_ < 0) return;
-  dup2(saved_, fd_);
-  ::close(saved_);
-  saved_ = -1;
-}
 
 namespace {
 
@@ -184,15 +155,6 @@ uint16_t bound_port(int fd) {
   return ntohs(address.sin_port);
 }
 
-uint16_t closed_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  struct sockaddr_in address = loopback(0);
-  bind(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address);
-  uint16_t port = bound_port(fd);
-  ::close(fd);  // bound but never listening: connects are refused
-  return port;
-}
-
 struct sockaddr_in loopback(uint16_t port) {
   struct sockaddr_in address;
   memset(&address, 0, sizeof address);
@@ -210,16 +172,6 @@ bool pass_until(const std::function<bool()>& done, int max_passes) {
   return done();
 }
 
-int open_descriptors() {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/fd");
-  while (struct dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] != '.') ++count;
-  }
-  closedir(dir);
-  return count - 1;  // the directory's own descriptor
-}
-
 std::string path_of_length(const std::string& dir, size_t length) {
   std::string path = dir + "/";
   if (path.size() > length) throw std::runtime_error("temporary directory path too long");
@@ -228,15 +180,6 @@ std::string path_of_length(const std::string& dir, size_t length) {
 }
 
 namespace {
-
-bool layer_is_empty() {
-  using SocketASync::pending_state;
-  using SocketASync::running_state;
-  return pending_state.listeners.empty() && pending_state.clients.empty() &&
-         pending_state.endpoints.empty() && running_state.listeners.empty() &&
-         running_state.clients.empty() && running_state.endpoints.empty() &&
-         SocketASync::detail::lingering_count() == 0;
-}
 
 void drop_queue(SocketASync::Connection* connection) {
   while (connection->send_head != nullptr) {

@@ -11,27 +11,24 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "toolbox/imp/socketio/socketio_internal.h"
 #include "toolbox/socketio.h"
 
 namespace socketio_test {
 
 // Collects what a standard stream receives at descriptor level while the object lives.
-class Capture {
+class Capture : public test_support::Capture {
  public:
-  explicit Capture(FILE* stream);
-  ~Capture();
-  Capture(const Capture&) = delete;
-  Capture& operator=(const Capture&) = delete;
-  // Stops capturing and returns what reached the descriptor.
-  std::string text();
+  explicit Capture(FILE* stream) : test_support::Capture(stream), stream_(stream) {}
+  // Flushes the stream, stops capturing and returns what reached the descriptor.
+  std::string text() {
+    fflush(stream_);
+    return test_support::Capture::text();
+  }
 
  private:
-  void restore();
   FILE* stream_;
-  int fd_;
-  int saved_ = -1;
-  FILE* file_;
 };
 
 struct ChildResult {
@@ -83,17 +80,12 @@ class Peer {
 
 // The port a listener (or any bound socket) is bound to.
 uint16_t bound_port(int fd);
-// A loopback port on which nothing listens.
-uint16_t closed_port();
 // An IPv4 loopback address record for port.
 struct sockaddr_in loopback(uint16_t port);
 
 // Runs passes of the loop (10 ms each) until done() holds; false when it did not within
 // max_passes.
 bool pass_until(const std::function<bool()>& done, int max_passes = 1000);
-
-// Descriptors open in this process.
-int open_descriptors();
 
 // Path in dir padded with 'p' characters to exactly length bytes.
 std::string path_of_length(const std::string& dir, size_t length);

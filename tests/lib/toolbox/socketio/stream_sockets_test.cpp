@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "probes.h"
 #include "socketio_test_util.h"
 #include "subprocess.h"
 
@@ -110,10 +111,10 @@ TEST_F(StreamSocketsTest, ListenerBindFailureNamesTheService) {
   ASSERT_NE(first, nullptr);
   std::string port = std::to_string(bound_port(first->fd));
   Capture err(stderr);
-  int before = socketio_test::open_descriptors();
+  int before = test_support::open_descriptors();
   EXPECT_EQ(create_listener("127.0.0.1", port.c_str(), nullptr, nullptr, no_context, ignore_close),
             nullptr);
-  EXPECT_EQ(socketio_test::open_descriptors(), before);
+  EXPECT_EQ(test_support::open_descriptors(), before);
   EXPECT_EQ(err.text(), "Socket[" + port + "] not open: " + strerror(EADDRINUSE) + "\n");
   destroy_listener(first);
 }
@@ -162,7 +163,7 @@ TEST_F(StreamSocketsTest, ClientIsNamedHostAndServiceAndOpen) {
 }
 
 TEST_F(StreamSocketsTest, ClientToAClosedPortFailsQuietlyUnlessDebugging) {
-  std::string port = std::to_string(socketio_test::closed_port());
+  std::string port = std::to_string(test_support::closed_port());
   {
     Capture err(stderr);
     EXPECT_EQ(create_client("127.0.0.1", port.c_str(), nullptr, ignore_close), nullptr);
@@ -319,9 +320,9 @@ TEST_F(StreamSocketsTest, ListenerDestroyedBeforeTheFirstPassIsNeverServed) {
                                        ignore_close);
   ASSERT_NE(listener, nullptr);
   uint16_t port = bound_port(listener->fd);
-  int before = socketio_test::open_descriptors();
+  int before = test_support::open_descriptors();
   destroy_listener(listener);
-  EXPECT_EQ(socketio_test::open_descriptors(), before - 1);
+  EXPECT_EQ(test_support::open_descriptors(), before - 1);
   EXPECT_TRUE(pending_state.listeners.empty());
   poll(0);
   EXPECT_TRUE(running_state.listeners.empty());
@@ -398,7 +399,7 @@ TEST_F(StreamSocketsTest, DescriptorsBeyondTheSelectLimitAreRefused) {
       }
       fillers.push_back(fd);
     }
-    int before = socketio_test::open_descriptors();
+    int before = test_support::open_descriptors();
     struct sockaddr_in address = socketio_test::loopback(0);
     EXPECT_EQ(create_listener("127.0.0.1", "0", "high", nullptr, no_context, ignore_close), nullptr);
     EXPECT_EQ(create_listener(dir.file("high").c_str(), nullptr, no_context, ignore_close), nullptr);
@@ -408,7 +409,7 @@ TEST_F(StreamSocketsTest, DescriptorsBeyondTheSelectLimitAreRefused) {
     EXPECT_EQ(create_client("127.0.0.1", port.c_str(), nullptr, ignore_close), nullptr);
     EXPECT_EQ(create_client(unix_path.c_str(), nullptr, ignore_close), nullptr);
     EXPECT_EQ(endpoint_create(dir.file("endpoint").c_str(), nullptr, nullptr), nullptr);
-    EXPECT_EQ(socketio_test::open_descriptors(), before);
+    EXPECT_EQ(test_support::open_descriptors(), before);
 
     // An accepted descriptor beyond the limit is closed at once, and the peer sees the end.
     Peer peer = Peer::tcp(static_cast<uint16_t>(std::stoi(port)));

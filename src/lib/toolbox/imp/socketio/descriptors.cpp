@@ -56,6 +56,26 @@ void unix_address(const char* path, struct sockaddr_un* address, socklen_t* leng
   *length = static_cast<socklen_t>(offsetof(struct sockaddr_un, sun_path) + path_length);
 }
 
+bool unix_path_fits(const char* path, const char* too_long_format) {
+  size_t path_length = strlen(path);
+  if (path_length < unix_path_limit) return true;
+  Runtime.error(too_long_format, static_cast<long>(path_length));
+  return false;
+}
+
+int open_unix_socket(const char* path, int type, const char* too_long_format,
+                     struct sockaddr_un* address, socklen_t* length) {
+  if (!unix_path_fits(path, too_long_format)) return -1;
+  unix_address(path, address, length);
+  OwnedFd fd(socket(AF_UNIX, type, 0));
+  if (fd.get() == -1) {
+    Runtime.error("Unable to create socket: %s\n", strerror(errno));
+    return -1;
+  }
+  if (refuse_unselectable(fd.get(), path)) return -1;
+  return fd.release();
+}
+
 namespace {
 
 // Whether a server still answers at the socket file: only a refused connection proves that no

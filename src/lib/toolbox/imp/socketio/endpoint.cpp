@@ -36,20 +36,12 @@ void raise_socket_buffer(int fd, int option) {
 }  // namespace
 
 EndPoint* endpoint_create(const char* path, void* context, ReceiveCallback on_receive, bool raw) {
-  size_t path_length = strlen(path);
-  if (path_length >= unix_path_limit) {
-    Runtime.error("Unix domain socket path is to long (%ld)!\n", static_cast<long>(path_length));
-    return nullptr;
-  }
   struct sockaddr_un address;
   socklen_t address_length;
-  detail::unix_address(path, &address, &address_length);
-  detail::OwnedFd fd(socket(AF_UNIX, SOCK_DGRAM, 0));
-  if (fd.get() == -1) {
-    Runtime.error("Unable to create socket: %s\n", strerror(errno));
-    return nullptr;
-  }
-  if (detail::refuse_unselectable(fd.get(), path)) return nullptr;
+  detail::OwnedFd fd(detail::open_unix_socket(path, SOCK_DGRAM,
+                                              "Unix domain socket path is to long (%ld)!\n",
+                                              &address, &address_length));
+  if (fd.get() == -1) return nullptr;
   // Anything but a stale socket file stays, and makes the bind fail.
   detail::remove_stale_socket(path, SOCK_DGRAM);
   if (bind(fd.get(), reinterpret_cast<struct sockaddr*>(&address), address_length) == -1) {
@@ -82,10 +74,7 @@ void endpoint_destroy(EndPoint* endpoint) {
 
 bool endpoint_sendto(EndPoint* endpoint, const char* destination, const uint8_t* payload,
                      uint16_t length, bool raw) {
-  size_t destination_length = strlen(destination);
-  if (destination_length >= unix_path_limit) {
-    Runtime.error("Unix domain socket path is to long (%ld)!\n",
-                  static_cast<long>(destination_length));
+  if (!detail::unix_path_fits(destination, "Unix domain socket path is to long (%ld)!\n")) {
     return false;
   }
   if (length > payload_limit) return false;

@@ -98,17 +98,29 @@ uint32_t recv_blocked(Connection* connection, void* destination, uint32_t room) 
 }
 
 namespace Encoding {
+
+namespace {
+
+// Gives connection a new encoder of the framing kind, whose collector takes its input.
+template <typename Encoder, typename Callback>
+void install_encoder(Connection* connection, uint32_t kind, Callback callback,
+                     RawReceiver collector) {
+  auto* encoder = new Encoder;
+  encoder->callback = callback;
+  connection->encoder = encoder;
+  connection->encoding = kind;
+  Raw::register_raw_receiver(connection, collector);
+}
+
+}  // namespace
+
 namespace ZeroTerminated {
 
 void create_encoding(Connection* connection, MessageCallback callback) {
   // The destructor frees the encoder by kind: a second framing would be freed as the wrong one.
   TOOLBOX_CHECK(connection->encoding == Encoding::none);
   TOOLBOX_CHECK(callback != nullptr);
-  auto* encoder = new Encoder;
-  encoder->callback = callback;
-  connection->encoder = encoder;
-  connection->encoding = Encoding::zero_terminated;
-  Raw::register_raw_receiver(connection, collect);
+  install_encoder<Encoder>(connection, Encoding::zero_terminated, callback, collect);
 }
 
 namespace {
@@ -171,11 +183,7 @@ namespace Chunked {
 void create_encoding(Connection* connection, MessageCallback callback) {
   TOOLBOX_CHECK(connection->encoding == Encoding::none);
   TOOLBOX_CHECK(callback != nullptr);
-  auto* encoder = new Encoder;
-  encoder->callback = callback;
-  connection->encoder = encoder;
-  connection->encoding = Encoding::chunked;
-  Raw::register_raw_receiver(connection, collect);
+  install_encoder<Encoder>(connection, Encoding::chunked, callback, collect);
 }
 
 namespace {

@@ -94,6 +94,16 @@ bool refuse_unselectable(int fd, const char* what);
 // REQUIRES: strlen(path) < unix_path_limit.
 void unix_address(const char* path, struct sockaddr_un* address, socklen_t* length);
 
+// True when path fits a local-address record; otherwise false, after writing too_long_format,
+// a printf format given the path's length as a long.
+bool unix_path_fits(const char* path, const char* too_long_format);
+
+// Opens a Unix-domain socket of type for path and fills the path's address record. -1, after
+// writing the failure's line, when the path does not fit (see unix_path_fits), the socket cannot
+// be made or its descriptor cannot enter the select sets. The caller owns the descriptor.
+int open_unix_socket(const char* path, int type, const char* too_long_format,
+                     struct sockaddr_un* address, socklen_t* length);
+
 // Removes what is at path only when it is a socket file that no one serves any more (type is
 // the socket type a live server there would have). 0 when the path is free afterwards;
 // otherwise an error number: EEXIST for something that is not a socket, EADDRINUSE for a

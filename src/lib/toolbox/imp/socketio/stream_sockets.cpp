@@ -131,20 +131,12 @@ Listener* create_listener(const char* host, const char* service, const char* nam
 
 Listener* create_listener(const char* path, void* context, AcceptCallback on_accept,
                           CloseCallback on_close) {
-  size_t path_length = strlen(path);
-  if (path_length >= unix_path_limit) {
-    Runtime.error("Unix domain socket path is too long (%ld)!\n", static_cast<long>(path_length));
-    return nullptr;
-  }
   struct sockaddr_un address;
   socklen_t address_length;
-  detail::unix_address(path, &address, &address_length);
-  OwnedFd fd(socket(AF_UNIX, SOCK_STREAM, 0));
-  if (fd.get() == -1) {
-    Runtime.error("Unable to create socket: %s\n", strerror(errno));
-    return nullptr;
-  }
-  if (detail::refuse_unselectable(fd.get(), path)) return nullptr;
+  OwnedFd fd(detail::open_unix_socket(path, SOCK_STREAM,
+                                      "Unix domain socket path is too long (%ld)!\n", &address,
+                                      &address_length));
+  if (fd.get() == -1) return nullptr;
   if (fs::path_t(path).exists(true)) {
     int failure = detail::remove_stale_socket(path, SOCK_STREAM);
     if (failure != 0) {
@@ -243,20 +235,12 @@ Client* create_client(const char* host, const char* service, void* context, Clos
 }
 
 Client* create_client(const char* path, void* context, CloseCallback on_close) {
-  size_t path_length = strlen(path);
-  if (path_length >= unix_path_limit) {
-    Runtime.error("Unix domain socket path is to long (%ld)!\n", static_cast<long>(path_length));
-    return nullptr;
-  }
   struct sockaddr_un address;
   socklen_t address_length;
-  detail::unix_address(path, &address, &address_length);
-  OwnedFd fd(socket(AF_UNIX, SOCK_STREAM, 0));
-  if (fd.get() == -1) {
-    Runtime.error("Unable to create socket: %s\n", strerror(errno));
-    return nullptr;
-  }
-  if (detail::refuse_unselectable(fd.get(), path)) return nullptr;
+  OwnedFd fd(detail::open_unix_socket(path, SOCK_STREAM,
+                                      "Unix domain socket path is to long (%ld)!\n", &address,
+                                      &address_length));
+  if (fd.get() == -1) return nullptr;
   if (detail::connect_blocking(fd.get(), reinterpret_cast<struct sockaddr*>(&address),
                                address_length) == -1) {
     if (genv_debug_info) {

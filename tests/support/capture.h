@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace tools_test {
+namespace test_support {
 
 class Capture {
  public:
@@ -69,4 +69,4 @@ class Capture {
 
 inline int open_dev_full() { return open("/dev/full", O_WRONLY); }
 
-}  // namespace tools_test
+}  // namespace test_support
