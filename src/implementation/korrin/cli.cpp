@@ -31,8 +31,7 @@ using command_handle = command_msg::Write::Cstack_management_protocol_command;
 
 void end_session(cache_t* cache) {
   cache->awaited_state = 0;
-  cache->running = false;
-  cache->prompt = false;
+  end_after_reply(cache);
 }
 
 // atoi's reading without its undefined overflow: strtol saturates, and the cast keeps the low

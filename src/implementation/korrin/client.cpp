@@ -36,11 +36,19 @@ constexpr uint64_t kMessageBufferSize = 1024;
   exit(1);
 }
 
-void send_message(socket_t* socket, OutstreamMemImpl* encoded) {
-  encoded->finalize(false);
+// Fills a fresh owner, encodes it and sends it as one framed message. An Error from fill leaves
+// before anything is sent.
+template <typename Owner, typename Fill, typename Serialize>
+void send_filled(socket_t* socket, const Fill& fill, Serialize serialize) {
+  Owner owner;
+  fill(owner.as_writeable());
+  owner.finalize();
+  OutstreamMemImpl encoded(kMessageBufferSize);
+  serialize(owner.as_readable(), encoded.stream());
+  encoded.finalize(false);
   socket_msg_t message;
-  message.data = reinterpret_cast<const uint8_t*>(encoded->buffer.get_unmanaged_array());
-  message.length = encoded->buffer.length();
+  message.data = reinterpret_cast<const uint8_t*>(encoded.buffer.get_unmanaged_array());
+  message.length = encoded.buffer.length();
   if (socket_msg_send(socket, nullptr, &message) != 0) exit_failed_send();
 }
 
@@ -155,21 +163,13 @@ void client__connection(const options_t* options, const socket_address_t* addres
 }
 
 void gen_request(socket_t* socket, const request_fill_f& fill) {
-  request_msg::ManagedCvantor_protocol_request owner;
-  fill(owner.as_writeable());
-  owner.finalize();
-  OutstreamMemImpl encoded(kMessageBufferSize);
-  request_msg::serialize_bin__vantor_protocol_request(owner.as_readable(), encoded.stream());
-  send_message(socket, &encoded);
+  send_filled<request_msg::ManagedCvantor_protocol_request>(
+      socket, fill, request_msg::serialize_bin__vantor_protocol_request);
 }
 
 void gen_command(socket_t* socket, const command_fill_f& fill) {
-  command_msg::ManagedCstack_management_protocol_command owner;
-  fill(owner.as_writeable());
-  owner.finalize();
-  OutstreamMemImpl encoded(kMessageBufferSize);
-  command_msg::serialize_bin__stack_management_protocol_command(owner.as_readable(), encoded.stream());
-  send_message(socket, &encoded);
+  send_filled<command_msg::ManagedCstack_management_protocol_command>(
+      socket, fill, command_msg::serialize_bin__stack_management_protocol_command);
 }
 
 bool on_lvl1_message(socket_t* socket) {
@@ -213,6 +213,20 @@ void on_lvl2_message(socket_t* socket, cache_t* cache, const object_f& on_object
 void object_download(socket_t* socket, uint64_t size, Outstream out) { receive_raw(socket, size, &out); }
 
 void object_discard(socket_t* socket, uint64_t size) { receive_raw(socket, size, nullptr); }
+
+void send_select(socket_t* socket, const char* stack_name) {
+  gen_request(socket, [stack_name](request_msg::Write::Cvantor_protocol_request request) {
+    request.setto_select__type().set_stack_name(stack_name);
+  });
+}
+
+void send_rename(socket_t* socket, const char* old_name, const char* new_name) {
+  gen_request(socket, [old_name, new_name](request_msg::Write::Cvantor_protocol_request request) {
+    request_msg::Write::Crename rename = request.setto_rename__type();
+    rename.set_old_name(old_name);
+    rename.set_new_name(new_name);
+  });
+}
 
 void send_upload(socket_t* socket, const char* stack_name, const char* image_path) {
   InstreamPathImpl file{fs::path_t(image_path)};

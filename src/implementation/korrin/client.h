@@ -100,6 +100,17 @@ void object_download(socket_t* socket, uint64_t size, Outstream out);
 // The same, dropping the bytes: nothing is kept, whatever size the server announced.
 void object_discard(socket_t* socket, uint64_t size);
 
+// The requests that more than one action sends: select a stack, rename one.
+void send_select(socket_t* socket, const char* stack_name);
+void send_rename(socket_t* socket, const char* old_name, const char* new_name);
+
+// Ends the connection once the reply (and what arrives right after it) is handled: the level-1
+// callback of an action without level 2.
+inline void end_after_reply(cache_t* cache) {
+  cache->running = false;
+  cache->prompt = false;
+}
+
 // The upload exchange: reads the image file whole, sends the request "upload" with stack_name
 // and the image's size, then the image bytes raw. An unreadable or empty image throws Error
 // before anything is sent; a failed send of the bytes throws Error kind 10.

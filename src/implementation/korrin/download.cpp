@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <utility>
 
 #include "input.h"
 #include "toolbox/basic_types.h"
@@ -126,39 +125,6 @@ bool find_target(const char* name, target_t* target) {
   return true;
 }
 
-// The file of one object, open for writing. Like the toolbox's path stream it reports a failed
-// write or close only in finalize, which is where a full disk shows.
-class DownloadFile {
- public:
-  DownloadFile(std::string name, FILE* file) : name_(std::move(name)), file_(file), stream_(file) {}
-  ~DownloadFile() {
-    if (file_ != nullptr) {
-      stream_.cache.flush();
-      fclose(file_);
-    }
-  }
-  DownloadFile(const DownloadFile&) = delete;
-  DownloadFile& operator=(const DownloadFile&) = delete;
-
-  Outstream stream() { return stream_.stream(); }
-
-  // Writes the pending bytes and closes the file. Throws Error kind 10
-  // "Unable to write '<name>': <system text>" when any write or the close failed.
-  void finalize() {
-    stream_.cache.flush();
-    int error_number = stream_.write_error;
-    errno = 0;
-    if (fclose(file_) != 0 && error_number == 0) error_number = errno != 0 ? errno : EIO;
-    file_ = nullptr;
-    if (error_number != 0) fail("Unable to write '" + name_ + "'", error_number);
-  }
-
- private:
-  std::string name_;
-  FILE* file_;
-  OutstreamFSImpl stream_;
-};
-
 // Opens the target's file, created or truncated, into *file. False with target->refusal set
 // when what is there now is no regular file (it may have changed since it was looked at).
 bool open_target(const char* name, target_t* target, FILE** file) {
@@ -213,7 +179,8 @@ void receive_object(socket_t* socket, const char* name, uint64_t size) {
     object_discard(socket, size);
     return;
   }
-  DownloadFile out(name, file);
+  // A failed write or close shows in finalize, which is where a full disk ends the session.
+  OutstreamPathImpl out(fs::path_t(name), file);
   object_download(socket, size, out.stream());
   out.finalize();
 }

@@ -22,11 +22,6 @@ void on_sigint(int) {
   gv_interactive = 1;
 }
 
-void end_after_reply(cache_t* cache) {
-  cache->running = false;
-  cache->prompt = false;
-}
-
 enum Action : uint32_t {
   action_delete = 0,
   action_list = 1,
@@ -103,13 +98,7 @@ void entry_point(const quorvel___korrin___root_t* arguments) {
       const char* new_name = args.rename_args.new_name;
       client__connection(
           &options, &address,
-          [old_name, new_name](socket_t* socket, cache_t*) {
-            gen_request(socket, [old_name, new_name](request_msg::Write::Cvantor_protocol_request request) {
-              request_msg::Write::Crename rename = request.setto_rename__type();
-              rename.set_old_name(old_name);
-              rename.set_new_name(new_name);
-            });
-          },
+          [old_name, new_name](socket_t* socket, cache_t*) { send_rename(socket, old_name, new_name); },
           shell_callback, nullptr);
       break;
     }
@@ -117,11 +106,7 @@ void entry_point(const quorvel___korrin___root_t* arguments) {
       const char* stack_name = args.select_args.stack_name;
       client__connection(
           &options, &address,
-          [stack_name](socket_t* socket, cache_t*) {
-            gen_request(socket, [stack_name](request_msg::Write::Cvantor_protocol_request request) {
-              request.setto_select__type().set_stack_name(stack_name);
-            });
-          },
+          [stack_name](socket_t* socket, cache_t*) { send_select(socket, stack_name); },
           shell_callback, nullptr);
       break;
     }

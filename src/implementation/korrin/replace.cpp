@@ -21,7 +21,6 @@ enum replace_state_t : uint32_t {
   replace_done = 5,
 };
 
-using request_handle = request_msg::Write::Cvantor_protocol_request;
 using command_handle = command_msg::Write::Cstack_management_protocol_command;
 
 // Formats into a name of the flow; true when it was cut.
@@ -32,11 +31,6 @@ bool format_name(char* name, const char* format, ...) {
   int length = vsnprintf(name, kReplaceNameRoom, format, arguments);
   va_end(arguments);
   return length < 0 || static_cast<size_t>(length) >= kReplaceNameRoom;
-}
-
-void end_after_reply(cache_t* cache) {
-  cache->running = false;
-  cache->prompt = false;
 }
 
 class ReplaceFlow {
@@ -92,18 +86,12 @@ class ReplaceFlow {
 
   level1_f select_current() const {
     const char* name = names_->current;
-    return [name](socket_t* socket, cache_t*) {
-      gen_request(socket, [name](request_handle request) { request.setto_select__type().set_stack_name(name); });
-    };
+    return [name](socket_t* socket, cache_t*) { send_select(socket, name); };
   }
 
   static level1_f rename(const char* old_name, const char* new_name) {
     return [old_name, new_name](socket_t* socket, cache_t* cache) {
-      gen_request(socket, [old_name, new_name](request_handle request) {
-        request_msg::Write::Crename rename = request.setto_rename__type();
-        rename.set_old_name(old_name);
-        rename.set_new_name(new_name);
-      });
+      send_rename(socket, old_name, new_name);
       end_after_reply(cache);
     };
   }

@@ -112,6 +112,10 @@ class OutstreamPathImpl : public OutstreamFSImpl {
   // kind 10 of fs::path_t::open_write.
   OutstreamPathImpl(fs::path_t target, bool make_parents)
       : OutstreamFSImpl(target.open_write(make_parents)), path(std::move(target)) {}
+  // Takes over a FILE that the caller opened itself (for example without following links);
+  // target only names it in failure texts.
+  // REQUIRES: opened is not null and open for writing.
+  OutstreamPathImpl(fs::path_t target, FILE* opened) : OutstreamFSImpl(opened), path(std::move(target)) {}
   // A stream that was never finalized (an error left the caller early) still releases its
   // FILE; what a failed write there lost goes unreported.
   ~OutstreamPathImpl() {
