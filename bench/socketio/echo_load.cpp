@@ -315,23 +315,33 @@ void next_message(ClientState* client, const Settings& settings) {
   client->received_hash = fnv_start;
 }
 
+// -1 when the connect fails; the caller retries, so a failed attempt must not keep its socket.
 int connect_client(int index, uint16_t port, const std::string& unix_path) {
   int fd;
+  int result;
   if (index % 2 == 0) {
     fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
     struct sockaddr_in address;
     memset(&address, 0, sizeof address);
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0) return -1;
+    result = connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address);
   } else {
     fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
     struct sockaddr_un address;
     memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
     strncpy(address.sun_path, unix_path.c_str(), sizeof address.sun_path - 1);
-    if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0) return -1;
+    result = connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address);
+  }
+  if (result != 0) {
+    int failure = errno;
+    close(fd);
+    errno = failure;  // for the driver's report
+    return -1;
   }
   return fd;
 }

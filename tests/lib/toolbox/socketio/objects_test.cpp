@@ -13,6 +13,7 @@ namespace {
 
 using namespace SocketASync;
 using socketio_test::Peer;
+using socketio_test::queue_length;
 using socketio_test::run_in_child;
 
 using ObjectsTest = socketio_test::LayerTest;
@@ -48,19 +49,13 @@ TEST_F(ObjectsTest, DebugSwitchAcceptsOnlyTheExactValues) {
   }
 }
 
-size_t queue_length(const Connection& connection) {
-  size_t blocks = 0;
-  for (Block* block = connection.send_head; block != nullptr; block = block->next) ++blocks;
-  return blocks;
-}
-
 TEST_F(ObjectsTest, EachSendMakesOneBlockAndEmptySendsMakeNone) {
   Connection connection;
   const uint8_t bytes[] = "abcdefg";
   Raw::send_raw_block(&connection, bytes, 5);
   Raw::send_raw_block(&connection, bytes, 0);
   Raw::send_raw_block(&connection, bytes, 7);
-  ASSERT_EQ(queue_length(connection), 2u);
+  ASSERT_EQ(queue_length(&connection), 2u);
   EXPECT_EQ(std::string(connection.send_head->bytes.get_unmanaged_array(), 5), "abcde");
   EXPECT_EQ(connection.send_head->bytes.length(), 5u);
   EXPECT_EQ(connection.send_head->next, connection.send_tail);
@@ -69,7 +64,7 @@ TEST_F(ObjectsTest, EachSendMakesOneBlockAndEmptySendsMakeNone) {
 
   mark_close(&connection);
   Raw::send_raw_block(&connection, bytes, 3);
-  EXPECT_EQ(queue_length(connection), 2u);
+  EXPECT_EQ(queue_length(&connection), 2u);
   EXPECT_TRUE(connection.closing);
 }
 

@@ -20,16 +20,11 @@ using socketio_test::bound_port;
 using socketio_test::Capture;
 using socketio_test::pass_until;
 using socketio_test::Peer;
+using socketio_test::queue_length;
 using socketio_test::run_in_child;
 using test_support::TempDir;
 
 const uint8_t* bytes(const std::string& text) { return reinterpret_cast<const uint8_t*>(text.data()); }
-
-size_t queue_length(const Connection* connection) {
-  size_t blocks = 0;
-  for (Block* block = connection->send_head; block != nullptr; block = block->next) ++blocks;
-  return blocks;
-}
 
 // A TCP listener on loopback whose accepted connections are recorded; it remembers who was
 // closed, in order, and can be given a receiver for new connections.

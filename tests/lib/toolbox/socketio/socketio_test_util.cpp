@@ -172,6 +172,14 @@ bool pass_until(const std::function<bool()>& done, int max_passes) {
   return done();
 }
 
+size_t queue_length(const SocketASync::Connection* connection) {
+  size_t blocks = 0;
+  for (SocketASync::Block* block = connection->send_head; block != nullptr; block = block->next) {
+    ++blocks;
+  }
+  return blocks;
+}
+
 std::string path_of_length(const std::string& dir, size_t length) {
   std::string path = dir + "/";
   if (path.size() > length) throw std::runtime_error("temporary directory path too long");

@@ -87,6 +87,9 @@ struct sockaddr_in loopback(uint16_t port);
 // max_passes.
 bool pass_until(const std::function<bool()>& done, int max_passes = 1000);
 
+// Blocks in the connection's send queue.
+size_t queue_length(const SocketASync::Connection* connection);
+
 // Path in dir padded with 'p' characters to exactly length bytes.
 std::string path_of_length(const std::string& dir, size_t length);
 

@@ -21,10 +21,10 @@ namespace {
 
 [[noreturn]] void fail(const std::string& text) { throw Error(Error::io_failure, text.c_str()); }
 
-[[noreturn]] void fail_with_errno(const std::string& text) {
-  // strerror first: building the text may allocate and so disturb errno.
-  const char* system_text = strerror(errno);
-  fail(text + system_text);
+// Callers take errno right after the failing call: building the text may allocate and so
+// disturb it.
+[[noreturn]] void fail_with_errno(int error_number, const std::string& text) {
+  fail(text + strerror(error_number));
 }
 
 std::string quoted(const char* prefix, const std::string& path) {
@@ -33,14 +33,17 @@ std::string quoted(const char* prefix, const std::string& path) {
 
 void make_one_directory(const std::string& path) {
   if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return;
-  fail_with_errno(quoted("Unable to create directory ", path) + ": ");
+  int error_number = errno;
+  fail_with_errno(error_number, quoted("Unable to create directory ", path) + ": ");
 }
 
 FILE* open_file(const path_t& path, bool make_parents, const char* mode, const char* purpose) {
   if (make_parents) path.dir_name().create_directory(true);
   FILE* file = fopen(path.cstring(), mode);
   if (file == nullptr) {
-    fail_with_errno(quoted("Unable to open ", path.cstring()) + " for " + purpose + ": ");
+    int error_number = errno;
+    fail_with_errno(error_number,
+                    quoted("Unable to open ", path.cstring()) + " for " + purpose + ": ");
   }
   return file;
 }
@@ -84,7 +87,10 @@ path_t path_t::base_name() const {
 path_t& path_t::real_path() {
   // glibc may return up to PATH_MAX bytes, so let it allocate the result.
   char* resolved = ::realpath(text_.c_str(), nullptr);
-  if (resolved == nullptr) fail_with_errno(quoted("Unable to get realpath to ", text_) + ": ");
+  if (resolved == nullptr) {
+    int error_number = errno;
+    fail_with_errno(error_number, quoted("Unable to get realpath to ", text_) + ": ");
+  }
   text_ = resolved;
   free(resolved);
   return *this;

@@ -21,6 +21,7 @@
 using socket_imp::get_be32;
 using socket_imp::put_be32;
 using socket_imp::retry_eintr;
+using toolbox_imp::connect_blocking;
 
 namespace {
 
@@ -109,23 +110,6 @@ int address_inet(const char* host, const char* service, int socktype, socket_add
   if (list != nullptr) freeaddrinfo(list);
   if (code != 0) {
     socket__strerr = gai_strerror(code);
-    return -1;
-  }
-  return 0;
-}
-
-// A connect that a caught signal interrupts goes on in the background: wait for its outcome
-// instead of starting a second one.
-int connect_blocking(int fd, const sockaddr* address, socklen_t length) {
-  if (connect(fd, address, length) == 0) return 0;
-  if (errno != EINTR) return -1;
-  pollfd entry = {fd, POLLOUT, 0};
-  if (retry_eintr([&] { return poll(&entry, 1, -1); }) < 0) return -1;
-  int error_number = 0;
-  socklen_t size = sizeof error_number;
-  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error_number, &size) != 0) return -1;
-  if (error_number != 0) {
-    errno = error_number;
     return -1;
   }
   return 0;

@@ -1,7 +1,6 @@
 // Descriptor helpers of the asynchronous socket layer: flags, the select bound, socket files
 // and the gentle close.
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,23 +13,6 @@
 
 namespace SocketASync {
 namespace detail {
-
-int connect_blocking(int fd, const struct sockaddr* address, socklen_t length) {
-  if (connect(fd, address, length) == 0) return 0;
-  if (errno != EINTR) return -1;
-  // An interrupted connect goes on in the background; calling it again would fail with
-  // EALREADY, so wait for its outcome instead.
-  struct pollfd entry = {fd, POLLOUT, 0};
-  if (retry_eintr([&] { return ::poll(&entry, 1, -1); }) == -1) return -1;
-  int failure = 0;
-  socklen_t size = sizeof failure;
-  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &size) == -1) return -1;
-  if (failure != 0) {
-    errno = failure;
-    return -1;
-  }
-  return 0;
-}
 
 void set_cloexec_nonblock(int fd) {
   // Neither call fails on an open descriptor.

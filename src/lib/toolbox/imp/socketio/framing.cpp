@@ -30,18 +30,6 @@ Encoding::Chunked::Encoder* chunked_encoder(Connection* connection) {
   return static_cast<Encoding::Chunked::Encoder*>(connection->encoder);
 }
 
-uint32_t read_big_endian(const uint8_t* bytes) {
-  return (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16) |
-         (static_cast<uint32_t>(bytes[2]) << 8) | static_cast<uint32_t>(bytes[3]);
-}
-
-void write_big_endian(uint32_t value, uint8_t* bytes) {
-  bytes[0] = static_cast<uint8_t>(value >> 24);
-  bytes[1] = static_cast<uint8_t>(value >> 16);
-  bytes[2] = static_cast<uint8_t>(value >> 8);
-  bytes[3] = static_cast<uint8_t>(value);
-}
-
 // Once a stream is out of step, nothing that follows on it can be told apart from a message.
 template <typename Encoder>
 void fail_stream(Connection* connection, Encoder* encoder) {
@@ -194,7 +182,7 @@ bool is_full(const Chunk* chunk) {
 
 // Starts the chunk whose header is complete. False when the stream failed.
 bool begin_chunk(Connection* connection, Encoder* encoder) {
-  uint32_t size = read_big_endian(encoder->header);
+  uint32_t size = toolbox_imp::get_be32(encoder->header);
   if (size > receive_limit) {
     Runtime.error("Chunk of %u bytes on '%s' is beyond the limit of %u bytes!\n", size,
                   connection->name.c_str(), receive_limit);
@@ -349,7 +337,7 @@ void Outbound::send_chunk(const void* bytes, uint32_t length) {
       // An empty chunk is the end mark: only finalize_outbound sends it.
       if (length == 0 || connection->closing) return;
       uint8_t header[Encoding::chunk_header_length];
-      write_big_endian(length, header);
+      toolbox_imp::put_be32(header, length);
       Buffer chunk(uint64_t{length} + Encoding::chunk_header_length);
       chunk.append(header, sizeof header);
       chunk.append(data, length);

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "toolbox/check.h"
+#include "toolbox/imp/socket_common.h"
 #include "toolbox/socketio.h"
 
 namespace SocketASync {
@@ -50,18 +51,8 @@ bool poll_endpoint(EndPoint* endpoint, fd_set* readable);
 
 namespace detail {
 
-// Runs a system call again for as long as it fails with EINTR: the one place that retries.
-template <typename Call>
-auto retry_eintr(Call call) -> decltype(call()) {
-  decltype(call()) result;
-  do {
-    result = call();
-  } while (result == -1 && errno == EINTR);
-  return result;
-}
-
-// A connect that blocks until the connection stands or fails, also across signals.
-int connect_blocking(int fd, const struct sockaddr* address, socklen_t length);
+using toolbox_imp::connect_blocking;
+using toolbox_imp::retry_eintr;
 
 // Sets close-on-exec, then non-blocking mode.
 void set_cloexec_nonblock(int fd);
