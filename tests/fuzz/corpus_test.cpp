@@ -6,8 +6,9 @@
 #include <iterator>
 #include <string>
 
-#include "codec/test_codec.h"
+#include "image/vantor_protocol_reply/imp___managed.h"
 #include "image/vantor_protocol_reply/imp___parse_bin.h"
+#include "quorvel/stack_management_protocol_object/imp___managed.h"
 #include "quorvel/stack_management_protocol_object/imp___parse_bin.h"
 #include "toolbox/instream_imp.h"
 

@@ -5,7 +5,7 @@ option(FUZZ "Build the decoder fuzzers (clang only; every target instrumented fo
 
 add_unit_test(msg_fuzz_corpus_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/corpus_test.cpp
-  LIBS msg_stack_management_protocol_object msg_vantor_protocol_reply msg_test_codec
+  LIBS msg_stack_management_protocol_object msg_vantor_protocol_reply
   DEFINITIONS FUZZ_CORPUS_DIR="${CMAKE_CURRENT_LIST_DIR}/corpus")
 
 if(FUZZ)

@@ -8,12 +8,11 @@ hand-written src/generated/support/message_support.h.
 EXCEPTION = "DebugPropertyValidationException"
 
 
+GENERATED_NOTE = "Generated, do not edit: run src/generated/generator/generate.py."
+
+
 def banner(message, comment="//"):
-    return "%s Generated, do not edit: run src/generated/generator/generate.py.\n%s Schema: schemas/%s.json\n" % (
-        comment,
-        comment,
-        message.name,
-    )
+    return "%s %s\n%s Schema: schemas/%s.json\n" % (comment, GENERATED_NOTE, comment, message.name)
 
 
 def include(message, unit):

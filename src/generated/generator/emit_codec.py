@@ -6,7 +6,7 @@ Library msg_test_codec; include "codec/test_codec.h" (include root tests/generat
 """
 
 import emit_bin
-from emit_api import banner, open_namespace
+from emit_api import GENERATED_NOTE, banner, open_namespace
 
 DIRECTORY = "tests/generated/codec"
 INCLUDE_PREFIX = "codec/"
@@ -102,7 +102,7 @@ def _source(message):
 
 
 def _umbrella(messages):
-    out = ["// Generated, do not edit: run src/generated/generator/generate.py.", "//"]
+    out = ["// " + GENERATED_NOTE, "//"]
     out.append("// Test-only codec: the encoders of objects and replies and the decoders of requests and")
     out.append("// commands that korrin does not have, with helpers from owners to bytes and back. Each")
     out.append("// lives in its message's namespace:")
@@ -120,7 +120,7 @@ def _umbrella(messages):
 
 
 def _cmake(messages):
-    out = ["# Generated, do not edit: run src/generated/generator/generate.py."]
+    out = ["# " + GENERATED_NOTE]
     out.append("# The test-only codec; never linked into korrin.")
     out.append("add_library(%s STATIC" % LIBRARY)
     for message in messages:

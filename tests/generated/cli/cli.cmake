@@ -7,7 +7,7 @@ add_unit_test(cli_parser_records_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/parser_records_test.cpp
   LIBS cli_korrin cli_extractor cli_tamsel)
 
-# The tools' parsers have no program yet: each driver parses and prints the record.
+# The tools do not show their parsed record: each driver parses like its tool and prints it.
 add_executable(cli_extractor_driver ${CMAKE_CURRENT_LIST_DIR}/extractor_driver.cpp)
 target_link_libraries(cli_extractor_driver PRIVATE cli_extractor)
 add_executable(cli_tamsel_driver ${CMAKE_CURRENT_LIST_DIR}/tamsel_driver.cpp)

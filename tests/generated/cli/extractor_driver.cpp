@@ -1,5 +1,5 @@
-// Stands in for extractor's main until the program exists: parses the command line and prints
-// the record on standard output, one line.
+// Parses the command line as extractor's main does and prints the record on standard output,
+// one line, so that a test can see what the parse stored.
 #include <stdio.h>
 
 #include "cli/image___extractor___parser.h"

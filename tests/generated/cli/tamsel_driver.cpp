@@ -1,5 +1,5 @@
-// Stands in for tamsel's main until the program exists: parses the command line and prints the
-// record on standard output, one line.
+// Parses the command line as tamsel's main does and prints the record on standard output, one
+// line, so that a test can see what the parse stored.
 #include <stdio.h>
 
 #include "cli/image___tamsel___parser.h"
