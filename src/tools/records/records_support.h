@@ -36,10 +36,11 @@ inline char* records_allocate_text(dympage_t* arena, const char* text, uint64_t 
   return copy;
 }
 
-/* The tools' way out after a document read or write returned its failure: prints format with
- * the root's error text through runtime_err (so with the "[pid] " prefix), then exits with
- * status 1. It stands in for a jump through the root's jump buffer, which would cross C++
- * frames. REQUIRES: format holds exactly one %s. */
+/* The tools' way out of a failure: prints format with error (a root's error text, or a path
+ * or name the message is about; null prints as empty) through runtime_err, so with the
+ * "[pid] " prefix, then exits with status 1. After a document read or write it stands in for a
+ * jump through the root's jump buffer, which would cross C++ frames.
+ * REQUIRES: format holds exactly one %s. */
 [[noreturn]] void records_exit_failure(const char* format, const char* error);
 
 /* Stores a failure text (a static text) in the root, telling the warning callback first.
