@@ -43,14 +43,6 @@ def load_fixture_writer():
 FIXTURE = load_fixture_writer()
 
 
-def index_record(entries):
-    """The fixture's index encoding, joined once: repeated concatenation is quadratic."""
-    parts = [FIXTURE.FINGERPRINT, len(entries).to_bytes(4, "big")]
-    for name, offset, size in entries:
-        parts.append(FIXTURE.text(name) + offset.to_bytes(8, "big") + size.to_bytes(8, "big"))
-    return b"".join(parts)
-
-
 def run(argv, stdout=subprocess.DEVNULL):
     """Runs argv once; returns its time in seconds."""
     start = time.perf_counter()
@@ -84,7 +76,8 @@ def best_of(repeat, argv, before=None, stdout=subprocess.DEVNULL):
 
 
 def write_archive(path, files, header=None):
-    """files: (name, bytes or (size, filler function)) in any order. Streams the data."""
+    """files: (name, bytes) pairs in any order, taken one at a time, so that a generator keeps
+    only one file's bytes in memory."""
     header = header or FIXTURE.version_record(b"1.0", [(b"web", b"3")])
     entries = []
     with open(path, "wb") as out:
@@ -94,7 +87,7 @@ def write_archive(path, files, header=None):
             out.write(data)
             entries.append((name, offset, len(data)))
             offset += len(data)
-        out.write(index_record(entries))
+        out.write(FIXTURE.index_record(entries))
         out.write(offset.to_bytes(8, "big") + bytes(8))
 
 
@@ -129,19 +122,13 @@ def bench_extract(args, work):
             f.write(data)
         names.append(name)
     image = os.path.join(work, "extract.img")
-    header = FIXTURE.version_record(b"1.0", [(b"web", b"3")])
-    entries = []
-    with open(image, "wb") as out:
-        out.write(header)
-        offset = len(header)
+
+    def archived():
         for name in names:
             with open(os.path.join(tree, name), "rb") as f:
-                data = f.read()
-            out.write(data)
-            entries.append((name.encode(), offset, len(data)))
-            offset += len(data)
-        out.write(index_record(entries))
-        out.write(offset.to_bytes(8, "big") + bytes(8))
+                yield name.encode(), f.read()
+
+    write_archive(image, archived())
 
     out_dir = os.path.join(work, "out")
 
@@ -245,7 +232,7 @@ def bench_memory(args, work):
             while remaining > 0:
                 out.write(piece[:remaining])
                 remaining -= min(remaining, len(piece))
-            out.write(index_record([(b"f", len(header), size)]))
+            out.write(FIXTURE.index_record([(b"f", len(header), size)]))
             out.write((len(header) + size).to_bytes(8, "big") + bytes(8))
         out_dir = os.path.join(work, f"memory-out-{label}")
         extract_kib = peak_memory([args.extractor, "extract", out_dir, image], work)

@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "lib/fs.h"
@@ -36,11 +35,6 @@ unsigned char copy_buffer[kCopyPieceSize];
 const char kUnableToExtract[] = "Unable to extract file '%s'\n";
 const char kUnableToWrite[] = "Unable to open '%s' for writing\n";
 const char kUnableToList[] = "Unable to list files, %s\n";
-
-[[noreturn]] void exit_failure(const char* format, const char* text) {
-  runtime_err(format, text);
-  exit(1);
-}
 
 // The system's text for a failed flush or close; the C library may leave no number behind.
 const char* system_text(int error) { return strerror(error != 0 ? error : EIO); }
@@ -81,7 +75,7 @@ void extract_files(const char* output) {
   for (const file_entry_t* file =
            image___archive_index___root___packages_t___cit_init(archive_state.index->packages.tree, iterator);
        file != nullptr; file = image___archive_index___root___packages_t___cit_next(iterator)) {
-    if (!is_safe_name(file->key)) exit_failure(kUnableToExtract, file->key);
+    if (!is_safe_name(file->key)) records_exit_failure(kUnableToExtract, file->key);
     bucket_t destination;
     bucket_nil(&destination);
     fs_init(&destination, output);
@@ -95,10 +89,10 @@ void extract_files(const char* output) {
     fs_mkdir_recursive(&directory);
     bucket_release(&directory);
     ostream_t* out = fs_open_write(&destination);
-    if (out == nullptr) exit_failure(kUnableToWrite, bucket_cstring(&destination));
+    if (out == nullptr) records_exit_failure(kUnableToWrite, bucket_cstring(&destination));
     int copied = copy_file(archive_state.image, file, out);
     // The file is complete only once its close succeeded.
-    if (ostream_destroy(out) != 0 || copied != 0) exit_failure(kUnableToExtract, file->key);
+    if (ostream_destroy(out) != 0 || copied != 0) records_exit_failure(kUnableToExtract, file->key);
     bucket_release(&destination);
   }
 }
@@ -119,20 +113,20 @@ void list_files() {
     uint64_t key_length = strlen(file->key);
     if (ostream_write_len(out, head, head_length) != head_length ||
         ostream_write_len(out, file->key, key_length) != key_length || ostream_write_len(out, "\n", 1) != 1) {
-      exit_failure(kUnableToList, system_text(errno));
+      records_exit_failure(kUnableToList, system_text(errno));
     }
   }
   errno = 0;
-  if (ostream_destroy(out) != 0) exit_failure(kUnableToList, system_text(errno));
+  if (ostream_destroy(out) != 0) records_exit_failure(kUnableToList, system_text(errno));
 }
 
 void read_file(const char* name) {
   const file_entry_t* file = image___archive_index___root___packages_t___find_cf(archive_state.index, name);
-  if (file == nullptr) exit_failure(kUnableToExtract, name);
+  if (file == nullptr) records_exit_failure(kUnableToExtract, name);
   ostream_t* out = ostream_create_stdout();
   int copied = copy_file(archive_state.image, file, out);
   // Standard output is buffered: a failed write may only show in the final flush.
-  if (ostream_destroy(out) != 0 || copied != 0) exit_failure(kUnableToExtract, name);
+  if (ostream_destroy(out) != 0 || copied != 0) records_exit_failure(kUnableToExtract, name);
 }
 
 void write_version(const char* output) {
@@ -140,12 +134,12 @@ void write_version(const char* output) {
   bucket_nil(&path);
   fs_init(&path, output);
   ostream_t* out = fs_open_write(&path);
-  if (out == nullptr) exit_failure(kUnableToWrite, output);
+  if (out == nullptr) records_exit_failure(kUnableToWrite, output);
   if (image___version_info___serialize_bin_f(archive_state.header, out) != 0) {
     records_exit_failure("Unable to write versions, %s\n", archive_state.header->error);
   }
   errno = 0;
-  if (ostream_destroy(out) != 0) exit_failure("Unable to write versions, %s\n", system_text(errno));
+  if (ostream_destroy(out) != 0) records_exit_failure("Unable to write versions, %s\n", system_text(errno));
   bucket_release(&path);
 }
 
@@ -159,7 +153,7 @@ void Extractor::entry_point(image___extractor___root_t* arguments) {
   fs_init(&path, arguments->image);
   state.image = fs_open_read(&path);
   bucket_release(&path);
-  if (state.image == nullptr) exit_failure("Unable to open '%s' for reading\n", arguments->image);
+  if (state.image == nullptr) records_exit_failure("Unable to open '%s' for reading\n", arguments->image);
 
   state.header_arena = image___version_info___create_allocator_f();
   state.header = image___version_info___root_t___allocate_f(state.header_arena);

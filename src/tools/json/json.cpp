@@ -36,16 +36,14 @@ struct json_gener_t {
 
 namespace {
 
-/* Callbacks never leave by a jump: a token that cannot be queued stops yajl with 0, which the
- * peek below reports like any other parse failure. */
+/* An allocation that fails ends the program, as everywhere in the tools: a callback that
+ * refused its token would make yajl cancel, and the failure would read as bad JSON. */
 json_token_t* queue_token(void* context, int32_t kind) {
   auto* lexer = static_cast<json_lexer_t*>(context);
   if (lexer->count == lexer->capacity) {
-    uint64_t capacity = lexer->capacity * 2;
-    auto* grown = static_cast<json_token_t*>(realloc(lexer->tokens, capacity * sizeof(json_token_t)));
-    if (grown == nullptr) return nullptr;
-    lexer->tokens = grown;
-    lexer->capacity = capacity;
+    lexer->capacity = tools_mul_size(lexer->capacity, 2);
+    lexer->tokens = static_cast<json_token_t*>(
+        tools_realloc(lexer->tokens, tools_mul_size(lexer->capacity, sizeof(json_token_t))));
   }
   json_token_t* token = &lexer->tokens[lexer->count++];
   token->kind = kind;
@@ -53,7 +51,10 @@ json_token_t* queue_token(void* context, int32_t kind) {
   return token;
 }
 
-int on_plain(void* context, int32_t kind) { return queue_token(context, kind) != nullptr; }
+int on_plain(void* context, int32_t kind) {
+  queue_token(context, kind);
+  return 1;
+}
 
 int on_null(void* context) { return on_plain(context, JSON_NULL); }
 int on_start_map(void* context) { return on_plain(context, JSON_OBJECT_START); }
@@ -62,37 +63,25 @@ int on_start_array(void* context) { return on_plain(context, JSON_ARRAY_START); 
 int on_end_array(void* context) { return on_plain(context, JSON_ARRAY_END); }
 
 int on_boolean(void* context, int value) {
-  json_token_t* token = queue_token(context, JSON_BOOLEAN);
-  if (token == nullptr) return 0;
-  token->value.boolean = value != 0;
+  queue_token(context, JSON_BOOLEAN)->value.boolean = value != 0;
   return 1;
 }
 
 int on_integer(void* context, long long value) {
-  json_token_t* token = queue_token(context, JSON_INTEGER);
-  if (token == nullptr) return 0;
-  token->value.integer = value;
+  queue_token(context, JSON_INTEGER)->value.integer = value;
   return 1;
 }
 
 int on_double(void* context, double value) {
-  json_token_t* token = queue_token(context, JSON_DECIMAL);
-  if (token == nullptr) return 0;
-  token->value.decimal = value;
+  queue_token(context, JSON_DECIMAL)->value.decimal = value;
   return 1;
 }
 
 int on_text(void* context, int32_t kind, const unsigned char* text, size_t length) {
-  auto* copy = static_cast<char*>(malloc(length + 1));
-  if (copy == nullptr) return 0;
+  auto* copy = static_cast<char*>(tools_malloc(tools_add_size(length, 1)));
   memcpy(copy, text, length);
   copy[length] = 0;
-  json_token_t* token = queue_token(context, kind);
-  if (token == nullptr) {
-    free(copy);
-    return 0;
-  }
-  token->value.text = copy;
+  queue_token(context, kind)->value.text = copy;
   return 1;
 }
 

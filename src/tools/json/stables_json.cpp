@@ -14,10 +14,7 @@ struct reader_t {
   json_lexer_t* lexer;
 };
 
-int fail(reader_t* r, const char* text) {
-  records_fail(r->root, text);
-  return -1;
-}
+int fail(reader_t* r, const char* text) { return records_fail(r->root, text); }
 
 /* An object whose only, required, member is name; read_value reads that member's value. */
 template <class Node>

@@ -42,6 +42,5 @@ bool write_document(const root_t* root, json_gener_t* g) {
 int image___version_info___serialize_json_f(root_t* root, json_gener_t* gener) {
   json_write_failure = nullptr;
   if (write_document(root, gener)) return 0;
-  records_fail(root, json_write_failure);
-  return -1;
+  return records_fail(root, json_write_failure);
 }

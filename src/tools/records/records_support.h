@@ -36,27 +36,27 @@ inline char* records_allocate_text(dympage_t* arena, const char* text, uint64_t 
   return copy;
 }
 
-/* The tools' way out after a document read or write returned its failure: prints format with
- * the root's error text through runtime_err (so with the "[pid] " prefix), then exits with
- * status 1. It stands in for a jump through the root's jump buffer, which would cross C++
- * frames. REQUIRES: format holds exactly one %s. */
+/* The tools' way out of a failure: prints format with error (a root's error text, or a path
+ * or name the message is about; null prints as empty) through runtime_err, so with the
+ * "[pid] " prefix, then exits with status 1. After a document read or write it stands in for a
+ * jump through the root's jump buffer, which would cross C++ frames.
+ * REQUIRES: format holds exactly one %s. */
 [[noreturn]] void records_exit_failure(const char* format, const char* error);
 
-/* Stores a failure text (a static text) in the root, telling the warning callback first. */
+/* Stores a failure text (a static text) in the root, telling the warning callback first.
+ * Returns -1, the failure result of the readers and writers, so that they can return it. */
 template <class Root>
-void records_fail(Root* root, const char* text) {
+int records_fail(Root* root, const char* text) {
   if (root->warning != nullptr) root->warning(text);
   root->error = text;
+  return -1;
 }
 
 /* REQUIRES: text is not null. */
 template <class Root>
 int records_text_set(dympage_t* arena, Root* root, records_text_t* property, const char* text,
                      const char* reassigning) {
-  if (property->assigned) {
-    records_fail(root, reassigning);
-    return -1;
-  }
+  if (property->assigned) return records_fail(root, reassigning);
   uint64_t length = strlen(text);
   property->text = records_allocate_text(arena, text, length);
   property->length = length;
@@ -80,14 +80,8 @@ char* records_text_alloc(dympage_t* arena, Root* root, records_text_t* property,
 template <class Root>
 int records_natural_set(Root* root, records_natural_t* property, int64_t value,
                         const char* reassigning) {
-  if (property->assigned) {
-    records_fail(root, reassigning);
-    return -1;
-  }
-  if (value < 1) {
-    records_fail(root, "illegal value for natural number");
-    return -1;
-  }
+  if (property->assigned) return records_fail(root, reassigning);
+  if (value < 1) return records_fail(root, "illegal value for natural number");
   property->value = value;
   property->assigned = 1;
   return 0;

@@ -10,38 +10,33 @@ namespace {
 using root_t = image___version_info___root_t;
 using entry_t = image___version_info___root___system_types_t;
 
-int fail(root_t* root, const char* text) {
-  records_fail(root, text);
-  return -1;
-}
-
 }  // namespace
 
 int image___version_info___serialize_bin_f(root_t* root, ostream_t* out) {
   if (!bin_write(out, bin_image_fingerprint, bin_fingerprint_size)) {
-    return fail(root, "output stream error [fingerprint]");
+    return records_fail(root, "output stream error [fingerprint]");
   }
   const records_text_t& platform = root->platform_version;
   if (!bin_write_u32(out, static_cast<uint32_t>(platform.length))) {
-    return fail(root, "output stream error [uint32]");
+    return records_fail(root, "output stream error [uint32]");
   }
   if (!bin_write(out, platform.text, static_cast<uint32_t>(platform.length))) {
-    return fail(root, "output stream error [text]");
+    return records_fail(root, "output stream error [text]");
   }
   if (!bin_write_u32(out, static_cast<uint32_t>(root->system_types.count))) {
-    return fail(root, "output stream error [uint32]");
+    return records_fail(root, "output stream error [uint32]");
   }
   sglib_image___version_info___root___system_types_t_iterator it;
   for (const entry_t* e = image___version_info___root___system_types_t___cit_init(root->system_types.tree, &it);
        e != nullptr; e = image___version_info___root___system_types_t___cit_next(&it)) {
     auto key_length = static_cast<uint32_t>(strlen(e->key));
-    if (!bin_write_u32(out, key_length)) return fail(root, "output stream error [uint32]");
-    if (!bin_write(out, e->key, key_length)) return fail(root, "output stream error [test]");
+    if (!bin_write_u32(out, key_length)) return records_fail(root, "output stream error [uint32]");
+    if (!bin_write(out, e->key, key_length)) return records_fail(root, "output stream error [test]");
     if (!bin_write_u32(out, static_cast<uint32_t>(e->version.length))) {
-      return fail(root, "output stream error [uint32]");
+      return records_fail(root, "output stream error [uint32]");
     }
     if (!bin_write(out, e->version.text, static_cast<uint32_t>(e->version.length))) {
-      return fail(root, "output stream error [text]");
+      return records_fail(root, "output stream error [text]");
     }
   }
   return 0;

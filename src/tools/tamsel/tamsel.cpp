@@ -33,11 +33,6 @@ documents_t documents;
 
 const char kUnableToProduce[] = "Unable to produce version: %s\n";
 
-[[noreturn]] void exit_failure(const char* format, const char* text) {
-  runtime_err(format, text);
-  exit(1);
-}
-
 void read_versions(const char* version_path) {
   documents.versions_arena = image___version_info___create_allocator_f();
   documents.input = image___version_info___root_t___allocate_f(documents.versions_arena);
@@ -45,7 +40,7 @@ void read_versions(const char* version_path) {
   bucket_nil(&path);
   fs_init(&path, version_path);
   istream_t* in = fs_open_read(&path);
-  if (in == nullptr) exit_failure("Unable to open '%s' for reading\n", version_path);
+  if (in == nullptr) records_exit_failure("Unable to open '%s' for reading\n", version_path);
   if (image___version_info___parse_bin_f(documents.versions_arena, documents.input, in) != 0) {
     records_exit_failure("Unable to load binary versions: %s\n", documents.input->error);
   }
@@ -90,7 +85,7 @@ void resolve() {
     const char* version = system_type->version.text;
     const stable_system_type_t* stables =
         data___stables___root___system_types_t___find_cf(documents.stables, name);
-    if (stables == nullptr) exit_failure("System type '%s' has no stables\n", name);
+    if (stables == nullptr) records_exit_failure("System type '%s' has no stables\n", name);
     const major_t* major = data___stables___root___system_types___majors_t___find_cf(stables, version);
     if (major == nullptr) {
       runtime_err("System type '%s' has no stable for version '%s'\n", name, version);
@@ -116,7 +111,7 @@ void write_result(const char* output_path) {
   bucket_nil(&path);
   fs_init(&path, output_path);
   ostream_t* out = fs_open_write(&path);
-  if (out == nullptr) exit_failure("Unable to open '%s' for writing\n", output_path);
+  if (out == nullptr) records_exit_failure("Unable to open '%s' for writing\n", output_path);
   json_gener_t* generator = json_create_gener(out, nullptr);
   if (image___version_info___serialize_json_f(documents.result, generator) != 0) {
     records_exit_failure(kUnableToProduce, documents.result->error);
@@ -125,7 +120,7 @@ void write_result(const char* output_path) {
   // The generator hands pieces to the file without looking at the result: a write that failed
   // shows only when the file is closed.
   errno = 0;
-  if (ostream_destroy(out) != 0) exit_failure(kUnableToProduce, strerror(errno != 0 ? errno : EIO));
+  if (ostream_destroy(out) != 0) records_exit_failure(kUnableToProduce, strerror(errno != 0 ? errno : EIO));
   bucket_release(&path);
 }
 
