@@ -320,7 +320,7 @@ Listener* create_listener(const char* path, void* context, AcceptCallback on_acc
 Listener* create_listener(const struct sockaddr* address, uint64_t length, void* context,
                           AcceptCallback on_accept, CloseCallback on_close);
 // Closes the listener and each of its connections (calling on_close for each, queued bytes
-// dropped) and frees them all.
+// dropped) and frees them all. A listener in neither registry (destroyed already) is left alone.
 // REQUIRES: not called from inside a pass (from a callback).
 void destroy_listener(Listener* listener);
 

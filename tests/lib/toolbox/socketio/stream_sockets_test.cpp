@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -328,6 +329,29 @@ TEST_F(StreamSocketsTest, ListenerDestroyedBeforeTheFirstPassIsNeverServed) {
   EXPECT_TRUE(running_state.listeners.empty());
   EXPECT_THROW(Peer::tcp(port), std::runtime_error);
   EXPECT_EQ(accepted, 0);
+}
+
+// Only a listener that the layer holds is destroyed: a second destroy, or one of a listener
+// the layer never had, reads and frees nothing (the sanitizer run watches the memory).
+TEST_F(StreamSocketsTest, DestroyListenerLeavesAListenerItDoesNotHoldAlone) {
+  Listener* listener = create_listener("127.0.0.1", "0", nullptr, nullptr, no_context, ignore_close);
+  ASSERT_NE(listener, nullptr);
+  poll(0);
+  int before = test_support::open_descriptors();
+  destroy_listener(listener);
+  EXPECT_EQ(test_support::open_descriptors(), before - 1);
+  destroy_listener(listener);
+  EXPECT_EQ(test_support::open_descriptors(), before - 1);
+
+  auto stranger = std::make_unique<Listener>();
+  stranger->fd = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_NE(stranger->fd, -1);
+  stranger->connections.push_back(new Connection);
+  destroy_listener(stranger.get());
+  EXPECT_NE(fcntl(stranger->fd, F_GETFD), -1) << "its descriptor was closed";
+  EXPECT_EQ(stranger->connections.size(), 1u);
+  close(stranger->fd);
+  delete stranger->connections.front();
 }
 
 TEST_F(StreamSocketsTest, DestroyListenerClosesConnectionsInOrderOfAcceptance) {

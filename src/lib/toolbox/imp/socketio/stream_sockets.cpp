@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <exception>
+#include <list>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,14 @@ std::string record_path(const struct sockaddr* address, uint64_t length) {
   const char* path = reinterpret_cast<const struct sockaddr_un*>(address)->sun_path;
   size_t room = std::min<uint64_t>(length - offset, sizeof(sockaddr_un::sun_path));
   return std::string(path, strnlen(path, room));
+}
+
+// Removes listener from list; false when it was not there.
+bool unlist(std::list<Listener*>* list, Listener* listener) {
+  auto it = std::find(list->begin(), list->end(), listener);
+  if (it == list->end()) return false;
+  list->erase(it);
+  return true;
 }
 
 Listener* finish_listener(OwnedFd* fd, const char* name, void* context, AcceptCallback on_accept,
@@ -181,8 +190,11 @@ Listener* create_listener(const struct sockaddr* address, uint64_t length, void*
 
 void destroy_listener(Listener* listener) {
   TOOLBOX_CHECK(!detail::pass_running);
-  pending_state.listeners.remove(listener);
-  running_state.listeners.remove(listener);
+  // A listener in neither registry is not the layer's (destroyed already, perhaps): its memory
+  // must not be touched.
+  if (!unlist(&pending_state.listeners, listener) && !unlist(&running_state.listeners, listener)) {
+    return;
+  }
   std::unique_ptr<Listener> owner(listener);
   sock_close(listener->fd);
   // Every connection is closed and freed even when an on_close throws; the first exception
