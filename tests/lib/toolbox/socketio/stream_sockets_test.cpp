@@ -1,6 +1,7 @@
 // Creating and destroying listeners and clients.
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -352,6 +353,38 @@ TEST_F(StreamSocketsTest, DestroyListenerLeavesAListenerItDoesNotHoldAlone) {
   EXPECT_EQ(stranger->connections.size(), 1u);
   close(stranger->fd);
   delete stranger->connections.front();
+}
+
+// The end mark of a framed message is a small block of its own: held back for the peer's
+// acknowledgement it would cost a delayed acknowledgement per message.
+TEST_F(StreamSocketsTest, TcpConnectionsSendSmallBlocksAtOnce) {
+  auto no_delay = [](int fd) {
+    int value = 0;
+    socklen_t size = sizeof value;
+    EXPECT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &size), 0);
+    return value != 0;
+  };
+  std::vector<Connection*> accepted;
+  Listener* listener = create_listener("127.0.0.1", "0", nullptr, nullptr,
+                                       [&](void*, Connection* c) -> void* {
+                                         accepted.push_back(c);
+                                         return nullptr;
+                                       },
+                                       ignore_close);
+  ASSERT_NE(listener, nullptr);
+  uint16_t port = bound_port(listener->fd);
+  std::string service = std::to_string(port);
+  struct sockaddr_in address = socketio_test::loopback(port);
+  Client* by_name = create_client("127.0.0.1", service.c_str(), nullptr, ignore_close);
+  Client* by_record = create_client(reinterpret_cast<struct sockaddr*>(&address), sizeof address,
+                                    nullptr, ignore_close);
+  ASSERT_NE(by_name, nullptr);
+  ASSERT_NE(by_record, nullptr);
+  EXPECT_TRUE(no_delay(by_name->fd));
+  EXPECT_TRUE(no_delay(by_record->fd));
+  ASSERT_TRUE(pass_until([&] { return accepted.size() == 2; }));
+  for (Connection* c : accepted) EXPECT_TRUE(no_delay(c->fd)) << c->name;
+  destroy_listener(listener);
 }
 
 TEST_F(StreamSocketsTest, DestroyListenerClosesConnectionsInOrderOfAcceptance) {

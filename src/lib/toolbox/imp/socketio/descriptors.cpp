@@ -1,6 +1,8 @@
 // Descriptor helpers of the asynchronous socket layer: flags, the select bound, socket files
 // and the gentle close.
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,14 @@ void set_cloexec_nonblock(int fd) {
   if (fd_flags != -1) fcntl(fd, F_SETFD, fd_flags | FD_CLOEXEC);
   int status_flags = fcntl(fd, F_GETFL);
   if (status_flags != -1) fcntl(fd, F_SETFL, status_flags | O_NONBLOCK);
+}
+
+void set_no_delay(int fd) {
+  // The end mark of a framed message goes out as a block of its own; held back until the peer
+  // acknowledges, it would cost a delayed acknowledgement per message. On a Unix-domain socket
+  // the call fails and changes nothing.
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
 bool refuse_unselectable(int fd, const char* what) {

@@ -54,6 +54,7 @@ void accept_one(Listener* listener) {
   if (fd.get() == -1) return;
   if (detail::refuse_unselectable(fd.get(), listener->name.c_str())) return;
   detail::set_cloexec_nonblock(fd.get());
+  detail::set_no_delay(fd.get());
   auto connection = std::make_unique<Connection>();
   connection->name = listener->name + ":" + std::to_string(fd.get());
   if (genv_debug_info) {

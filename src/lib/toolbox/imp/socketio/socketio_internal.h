@@ -56,6 +56,8 @@ using toolbox_imp::retry_eintr;
 
 // Sets close-on-exec, then non-blocking mode.
 void set_cloexec_nonblock(int fd);
+// Sends small blocks at once on a TCP connection; does nothing on other sockets.
+void set_no_delay(int fd);
 
 // The one owner of a descriptor while an object is being made: closes it unless released.
 class OwnedFd {

@@ -74,6 +74,7 @@ Listener* finish_listener(OwnedFd* fd, const char* name, void* context, AcceptCa
 
 Client* finish_client(OwnedFd* fd, std::string name, void* context, CloseCallback on_close) {
   detail::set_cloexec_nonblock(fd->get());
+  detail::set_no_delay(fd->get());
   auto client = std::make_unique<Client>();
   client->on_close = std::move(on_close);
   client->has_receiver = false;
