@@ -81,7 +81,9 @@ struct Connection {
   Block* send_head = nullptr;  // owned queue; head and tail both null or both set
   Block* send_tail = nullptr;
   bool has_receiver = false;
-  bool closing = false;  // not read any more, accepts no new bytes, closed once drained
+  // Not read any more, accepts no new bytes, closed once drained. Also set by the loop when the
+  // peer ends its stream while bytes are queued for it.
+  bool closing = false;
   Receiver receiver;
   std::string name;  // identity in log lines
   void* context = nullptr;

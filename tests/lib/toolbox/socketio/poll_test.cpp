@@ -225,13 +225,19 @@ TEST_F(PollTest, ClosingWithUnreadInputDoesNotResetThePeer) {
   ASSERT_TRUE(pass_until([] { return detail::lingering_count() == 0; }));
 }
 
-TEST_F(PollTest, PeerEndingOrResettingClosesAtOnceAndDropsQueuedBytes) {
+// A reset ends the connection at once and drops what is queued; an end of stream does so only
+// when nothing is queued, otherwise the queue drains first, as for a closing connection.
+TEST_F(PollTest, PeerEndingOrResettingTheStream) {
   struct Case {
     bool reset;
+    bool queued;
     const char* line;
+    bool drained;  // closed through the build step after the queue went out
   };
-  for (Case c : {Case{false, "Connection lost named '%s'.\n"}, Case{true, "Connection reset named '%s'.\n"}}) {
-    SCOPED_TRACE(c.line);
+  for (Case c : {Case{true, true, "Connection reset named '%s'.\n", false},
+                 Case{false, false, "Connection lost named '%s'.\n", false},
+                 Case{false, true, "Connection lost named '%s'.\n", true}}) {
+    SCOPED_TRACE(std::string(c.line) + (c.queued ? " with bytes queued" : ""));
     auto child = run_in_child("DEBUG", [&] {
       Server server;
       ASSERT_NE(server.listener, nullptr);
@@ -245,7 +251,7 @@ TEST_F(PollTest, PeerEndingOrResettingClosesAtOnceAndDropsQueuedBytes) {
       } else {
         peer.close();
       }
-      Raw::send_raw_block(connection, bytes("never sent"), 10);
+      if (c.queued) Raw::send_raw_block(connection, bytes("queued"), 6);
       EXPECT_TRUE(pass_until([&] { return server.closed.size() == 1; }, 100));
     });
     EXPECT_EQ(child.status, 0) << child.out << child.err;
@@ -255,8 +261,46 @@ TEST_F(PollTest, PeerEndingOrResettingClosesAtOnceAndDropsQueuedBytes) {
     char line[256];
     snprintf(line, sizeof line, c.line, name.c_str());
     EXPECT_NE(child.out.find(line), std::string::npos) << child.out;
-    EXPECT_EQ(child.out.find("Closing connection"), std::string::npos) << child.out;
+    EXPECT_EQ(child.out.find("Closing connection on 'srv' named '" + name + "'.\n") != std::string::npos,
+              c.drained)
+        << child.out;
     EXPECT_EQ(child.err, "");
+  }
+}
+
+// A peer that sends its request, ends its side and then waits gets every byte of the reply,
+// also when the reply has to drain over many passes.
+TEST_F(PollTest, PeerThatEndsItsSideStillGetsTheReply) {
+  for (size_t size : {size_t{11}, size_t{4} << 20}) {
+    SCOPED_TRACE(size);
+    Server server;
+    ASSERT_NE(server.listener, nullptr);
+    server.receiver = [](const uint8_t* data, uint32_t length, void*, Connection* c) {
+      Raw::send_raw_block(c, data, length);
+    };
+    std::string request(size, 'q');
+    for (size_t i = 0; i < size; ++i) request[i] = static_cast<char>('a' + i % 23);
+    Peer peer = server.connect_peer();
+    auto send_request = [&] {
+      peer.write_all(request);
+      shutdown(peer.fd(), SHUT_WR);
+    };
+    // A small request and its end arrive before the first pass; a large one is written while
+    // the loop runs.
+    bool small = size < 65536;
+    if (small) send_request();
+    std::string reply;
+    int read_failure = -1;
+    std::thread client([&] {
+      if (!small) send_request();
+      read_failure = peer.read_to_end(&reply);
+    });
+    bool closed = pass_until([&] { return server.closed.size() == 1; }, 3000);
+    client.join();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(read_failure, 0);
+    EXPECT_EQ(reply.size(), request.size());
+    EXPECT_TRUE(reply == request);
   }
 }
 

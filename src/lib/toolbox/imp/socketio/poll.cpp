@@ -178,7 +178,10 @@ bool poll_read_write(Connection* connection, fd_set* read_set, fd_set* write_set
       }
     } else if (count == 0) {
       if (genv_debug_info) Runtime.log("Connection lost named '%s'.\n", connection->name.c_str());
-      return false;
+      // The peer may have ended only its side and still wait for what is queued: that goes
+      // out first, as for a closing connection. A peer gone entirely fails the send.
+      if (connection->send_head == nullptr) return false;
+      connection->closing = true;
     } else if (inspect_error("recv", connection, errno)) {
       return false;
     }
