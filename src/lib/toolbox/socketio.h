@@ -17,6 +17,7 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -113,6 +114,10 @@ struct Listener {
   std::list<Connection*> connections;  // owned, in order of acceptance
   std::string name;  // also the prefix of its connections' names
   void* context = nullptr;
+  // The loop's own: set while accepting fails for want of descriptors or memory; the listener
+  // is not watched until accept_resume.
+  bool accept_failing = false;
+  std::chrono::steady_clock::time_point accept_resume;
 };
 
 // A Unix-domain datagram socket bound to a path.

@@ -1,7 +1,9 @@
 // The select loop: adoption, building the sets, reading, writing, accepting, closing, flush.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "toolbox/basic_types.h"
 
+#include "probes.h"
 #include "socketio_test_util.h"
 #include "subprocess.h"
 
@@ -302,6 +305,46 @@ TEST_F(PollTest, PeerThatEndsItsSideStillGetsTheReply) {
     EXPECT_EQ(reply.size(), request.size());
     EXPECT_TRUE(reply == request);
   }
+}
+
+// Out of descriptors, accept fails while the peer keeps waiting: the listener rests instead of
+// waking every pass, the failure is written once, and accepting resumes by itself.
+TEST_F(PollTest, AcceptOutOfDescriptorsRestsTheListener) {
+  auto child = run_in_child(nullptr, [] {
+    Server server("full");
+    ASSERT_NE(server.listener, nullptr);
+    poll(0);
+    Peer peer = Peer::tcp(server.port);
+    struct rlimit limit;
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(test_support::open_descriptors() + 16);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = open("/dev/null", O_RDONLY)) != -1;) fillers.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+
+    struct rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    auto start = std::chrono::steady_clock::now();
+    int passes = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+      poll(10);
+      ++passes;
+    }
+    getrusage(RUSAGE_SELF, &after);
+    auto cpu = [](const struct rusage& usage) {
+      return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+             std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    };
+    auto used = std::chrono::duration_cast<std::chrono::milliseconds>(cpu(after) - cpu(before));
+    EXPECT_LT(used.count(), 300) << passes << " passes";
+    EXPECT_TRUE(server.accepted.empty());
+
+    for (int fd : fillers) close(fd);
+    EXPECT_TRUE(pass_until([&] { return server.accepted.size() == 1; }, 100));
+  });
+  EXPECT_EQ(child.status, 0) << child.out << child.err;
+  EXPECT_EQ(child.err, std::string("Socket error[accept]: ") + strerror(EMFILE) + "\n");
 }
 
 TEST_F(PollTest, ErrorClassification) {
