@@ -64,7 +64,9 @@ using Receiver = std::function<void(uint8_t* data, uint32_t length, void* contex
 using RawReceiver = void (*)(const uint8_t* data, uint32_t length, void* context, Connection*);
 // Result becomes the accepted connection's context.
 using AcceptCallback = std::function<void*(void* listener_context, Connection*)>;
-// Called after the connection's descriptor is closed; the connection is freed when it returns.
+// Called after the connection's descriptor is closed (fd is -1 by then; a gentle close may still
+// finish the stream in later passes, or at msg_shutdown); the connection is freed when it
+// returns.
 using CloseCallback = std::function<void(void* connection_context, Connection*)>;
 // payload and sender are lent for the call only. sender is "" for an unbound sender.
 using ReceiveCallback = std::function<void(void* context, const uint8_t* payload, uint16_t length,
@@ -287,7 +289,8 @@ extern bool genv_debug_verbose;
 
 // Starts the layer: reads KORVEX_SOCKIO and ignores SIGPIPE for the rest of the process.
 void msg_init();
-// Ends the layer; objects and descriptors stay as they are until the process ends.
+// Ends the layer: closes the descriptors of connections that are still finishing a gentle close.
+// Objects and their descriptors stay as they are until the process ends.
 void msg_shutdown();
 
 // Closes a descriptor; returns the system's result.

@@ -347,6 +347,48 @@ TEST_F(PollTest, AcceptOutOfDescriptorsRestsTheListener) {
   EXPECT_EQ(child.err, std::string("Socket error[accept]: ") + strerror(EMFILE) + "\n");
 }
 
+// on_close never sees the descriptor: closed, or handed to the gentle close, which msg_shutdown
+// ends at once.
+TEST_F(PollTest, DescriptorIsOutOfTheConnectionsHandsWhenOnCloseRuns) {
+  auto is_open = [](int fd) { return fcntl(fd, F_GETFD) != -1; };
+  struct Case {
+    const char* what;
+    bool reset;  // the peer resets: closed at once; otherwise marked closing: closed gently
+  };
+  for (Case c : {Case{"failed", true}, Case{"gentle", false}}) {
+    SCOPED_TRACE(c.what);
+    Server server;
+    ASSERT_NE(server.listener, nullptr);
+    server.receiver = collect;
+    Peer peer = server.connect_peer();
+    Connection* connection = server.accepted[0];
+    int fd = connection->fd;
+    int fd_in_on_close = 0;
+    bool open_in_on_close = false;
+    server.listener->on_close = [&](void*, Connection* closed) {
+      fd_in_on_close = closed->fd;
+      open_in_on_close = is_open(fd);
+    };
+    if (c.reset) {
+      peer.reset();
+    } else {
+      mark_close(connection);
+    }
+    ASSERT_TRUE(pass_until([&] { return server.listener->connections.empty(); }));
+    EXPECT_EQ(fd_in_on_close, -1);
+    if (c.reset) {
+      EXPECT_FALSE(open_in_on_close);
+      continue;
+    }
+    // The peer has not ended its stream: the descriptor lingers until msg_shutdown.
+    EXPECT_EQ(detail::lingering_count(), 1u);
+    EXPECT_TRUE(is_open(fd));
+    msg_shutdown();
+    EXPECT_EQ(detail::lingering_count(), 0u);
+    EXPECT_FALSE(is_open(fd));
+  }
+}
+
 TEST_F(PollTest, ErrorClassification) {
   struct Case {
     int error_number;

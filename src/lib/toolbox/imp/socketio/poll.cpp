@@ -50,6 +50,8 @@ void close_and_free(Kind* connection, const CloseCallback& on_close, bool draine
   } else {
     sock_close(connection->fd);
   }
+  // A lingering descriptor is the gentle close's now, no longer the connection's.
+  connection->fd = -1;
   detail::forget_closed(connection);
   if (on_close) on_close(connection->context, connection);
 }

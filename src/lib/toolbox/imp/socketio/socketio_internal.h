@@ -113,6 +113,8 @@ void linger_build(fd_set* read_set, int* highest);
 void linger_dispatch(fd_set* read_set);
 // Descriptors still lingering.
 size_t lingering_count();
+// Closes every lingering descriptor now.
+void linger_close_all();
 
 // True while a pass of poll runs (callbacks run inside it).
 extern bool pass_running;

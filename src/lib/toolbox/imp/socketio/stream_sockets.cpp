@@ -205,6 +205,7 @@ void destroy_listener(Listener* listener) {
     std::unique_ptr<Connection> connection(listener->connections.front());
     listener->connections.pop_front();
     detail::close_gently(connection->fd);
+    connection->fd = -1;
     detail::forget_closed(connection.get());
     if (!listener->on_close) continue;
     try {
