@@ -208,6 +208,25 @@ TEST_F(StreamSocketsTest, UnixPathsMustBeShorterThan104Bytes) {
   }
 }
 
+// Linux would bind the empty path as an abstract name of its own choosing.
+TEST_F(StreamSocketsTest, EmptyUnixPathIsRefused) {
+  TempDir dir;
+  std::string invalid = strerror(EINVAL);
+  Capture err(stderr);
+  EXPECT_EQ(create_listener("", nullptr, no_context, ignore_close), nullptr);
+  EXPECT_EQ(create_client("", nullptr, ignore_close), nullptr);
+  EXPECT_EQ(endpoint_create("", nullptr, nullptr), nullptr);
+  EndPoint* sender = endpoint_create(dir.file("sender").c_str(), nullptr, nullptr);
+  ASSERT_NE(sender, nullptr);
+  const uint8_t payload[] = "x";
+  EXPECT_FALSE(endpoint_sendto(sender, "", payload, 1));
+  EXPECT_EQ(err.text(), "Unable to bind socket to '': " + invalid + "\n" +
+                            "Unable to bind socket to '': " + invalid + "\n");
+  EXPECT_EQ(pending_state.listeners.size(), 0u);
+  EXPECT_EQ(pending_state.clients.size(), 0u);
+  EXPECT_EQ(pending_state.endpoints.size(), 1u);
+}
+
 // What is found at a Unix listener's path decides whether the listener may take it.
 TEST_F(StreamSocketsTest, OnlyAStaleSocketFileIsReplaced) {
   TempDir dir;

@@ -55,6 +55,14 @@ bool unix_path_fits(const char* path, const char* too_long_format) {
   return false;
 }
 
+int bind_path(int fd, const struct sockaddr_un& address, socklen_t length) {
+  if (address.sun_path[0] == '\0') {
+    errno = EINVAL;
+    return -1;
+  }
+  return bind(fd, reinterpret_cast<const struct sockaddr*>(&address), length);
+}
+
 int open_unix_socket(const char* path, int type, const char* too_long_format,
                      struct sockaddr_un* address, socklen_t* length) {
   if (!unix_path_fits(path, too_long_format)) return -1;

@@ -91,6 +91,11 @@ void unix_address(const char* path, struct sockaddr_un* address, socklen_t* leng
 // a printf format given the path's length as a long.
 bool unix_path_fits(const char* path, const char* too_long_format);
 
+// bind for a local-address record made by unix_address: -1 with errno EINVAL for the empty
+// path, which Linux would bind as an abstract name of its own choosing. (connect and sendto
+// refuse the empty path by themselves.)
+int bind_path(int fd, const struct sockaddr_un& address, socklen_t length);
+
 // Opens a Unix-domain socket of type for path and fills the path's address record. -1, after
 // writing the failure's line, when the path does not fit (see unix_path_fits), the socket cannot
 // be made or its descriptor cannot enter the select sets. The caller owns the descriptor.

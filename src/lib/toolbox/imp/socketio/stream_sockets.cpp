@@ -154,7 +154,7 @@ Listener* create_listener(const char* path, void* context, AcceptCallback on_acc
       return nullptr;
     }
   }
-  if (bind(fd.get(), reinterpret_cast<struct sockaddr*>(&address), address_length) == -1) {
+  if (detail::bind_path(fd.get(), address, address_length) == -1) {
     Runtime.error("Unable to bind socket to '%s': %s\n", path, strerror(errno));
     return nullptr;
   }
