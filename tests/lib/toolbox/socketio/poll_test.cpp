@@ -659,7 +659,9 @@ TEST_F(PollTest, MissingAndThrowingCallbacks) {
   mark_close(server.accepted[0]);
   EXPECT_THROW(poll(0), int);
   EXPECT_TRUE(server.listener->connections.empty());
-  poll(0);  // the loop goes on after the failed pass
+  // The loop goes on after the failed pass.
+  Peer next = server.connect_peer();
+  EXPECT_EQ(server.listener->connections.size(), 1u);
 }
 
 TEST_F(PollTest, CallbacksMayCreateObjectsServedFromTheNextPass) {
