@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -132,6 +133,26 @@ void pass(ServerState* state, uint32_t milliseconds) {
   }
 }
 
+uint16_t tcp_port(const SocketASync::Listener* listener) {
+  struct sockaddr_in address;
+  socklen_t length = sizeof address;
+  getsockname(listener->fd, reinterpret_cast<struct sockaddr*>(&address), &length);
+  return ntohs(address.sin_port);
+}
+
+// Runs passes until the driver closes the control descriptor, calling after_pass after each.
+void serve_until_closed(ServerState* state, int control, const std::function<void()>& after_pass) {
+  fcntl(control, F_SETFL, fcntl(control, F_GETFL) | O_NONBLOCK);
+  for (;;) {
+    pass(state, 10);
+    after_pass();
+    char byte;
+    ssize_t n = read(control, &byte, 1);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+  }
+  close(control);
+}
+
 uint64_t queued_bytes() {
   uint64_t total = 0;
   for (SocketASync::Listener* listener : SocketASync::running_state.listeners) {
@@ -192,24 +213,15 @@ int run_server(const std::string& unix_path, int port_out, int control) {
     if (tcp == nullptr || local == nullptr) return 1;
     listeners.push_back(tcp);
     listeners.push_back(local);
-    struct sockaddr_in address;
-    socklen_t length = sizeof address;
-    getsockname(tcp->fd, reinterpret_cast<struct sockaddr*>(&address), &length);
-    ports[framing] = ntohs(address.sin_port);
+    ports[framing] = tcp_port(tcp);
   }
   if (write(port_out, ports, sizeof ports) != sizeof ports) return 1;
   close(port_out);
 
-  fcntl(control, F_SETFL, fcntl(control, F_GETFL) | O_NONBLOCK);
-  for (;;) {
-    pass(&state, 10);
+  serve_until_closed(&state, control, [&state] {
     ++state.passes;
     state.peak_queued = std::max(state.peak_queued, queued_bytes());
-    char byte;
-    ssize_t n = read(control, &byte, 1);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
-  }
-  close(control);
+  });
 
   // The driver has closed its sockets: wait for the closes to arrive, bounded.
   auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -324,6 +336,15 @@ void next_message(ClientState* client, const Settings& settings) {
   client->received_hash = fnv_start;
 }
 
+struct sockaddr_in loopback_address(uint16_t port) {
+  struct sockaddr_in address;
+  memset(&address, 0, sizeof address);
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
 // -1 when the connect fails; the caller retries, so a failed attempt must not keep its socket.
 int connect_client(int index, uint16_t port, const std::string& unix_path) {
   int fd;
@@ -331,11 +352,7 @@ int connect_client(int index, uint16_t port, const std::string& unix_path) {
   if (index % 2 == 0) {
     fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return -1;
-    struct sockaddr_in address;
-    memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    struct sockaddr_in address = loopback_address(port);
     result = connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address);
   } else {
     fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -559,22 +576,12 @@ int run_speed_server(int port_out, int control) {
         on_close);
     if (listener == nullptr) return 1;
     listeners.push_back(listener);
-    struct sockaddr_in address;
-    socklen_t length = sizeof address;
-    getsockname(listener->fd, reinterpret_cast<struct sockaddr*>(&address), &length);
-    ports[kind] = ntohs(address.sin_port);
+    ports[kind] = tcp_port(listener);
   }
   if (write(port_out, ports, sizeof ports) != sizeof ports) return 1;
   close(port_out);
-  fcntl(control, F_SETFL, fcntl(control, F_GETFL) | O_NONBLOCK);
   ServerState state;
-  for (;;) {
-    pass(&state, 10);
-    top_up_source();
-    char byte;
-    ssize_t n = read(control, &byte, 1);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
-  }
+  serve_until_closed(&state, control, top_up_source);
   for (SocketASync::Listener* listener : listeners) SocketASync::destroy_listener(listener);
   SocketASync::msg_shutdown();
   return state.pass_errors == 0 ? 0 : 1;
@@ -614,11 +621,7 @@ int run_plain_server(int listen_fd) {
 int connect_tcp(uint16_t port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return -1;
-  struct sockaddr_in address;
-  memset(&address, 0, sizeof address);
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  struct sockaddr_in address = loopback_address(port);
   if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0) {
     close(fd);
     return -1;
@@ -713,10 +716,7 @@ int run_speed(const Settings& settings) {
   int control_pipe[2];
   if (pipe(port_pipe) != 0 || pipe(control_pipe) != 0) return 1;
   int plain_fd = socket(AF_INET, SOCK_STREAM, 0);
-  struct sockaddr_in address;
-  memset(&address, 0, sizeof address);
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  struct sockaddr_in address = loopback_address(0);
   socklen_t length = sizeof address;
   if (plain_fd < 0 || bind(plain_fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0 ||
       listen(plain_fd, 4) != 0 ||
