@@ -14,9 +14,16 @@
 // middle of a chunked message ends the delivery that waits for it with an Error). The driver
 // reports messages per second. Exit status 0 when every check held.
 //
-// Usage: socketio_echo_load [clients [messages [largest message in bytes]]]
+// A speed run follows, over one TCP connection at a time to a fresh server process: a ping-pong
+// of small messages, each sent only after the previous echo arrived whole, plain and with each
+// framing, reported against plain echo on the same loop; and a bulk transfer into and out of
+// the layer, reported against a plain blocking receiver and sender. It checks the bytes, never
+// the times: the ratios are printed.
+//
+// Usage: socketio_echo_load [clients [messages [largest message in bytes [exchanges [bulk MB]]]]]
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -31,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -50,6 +58,8 @@ struct Settings {
   int clients = 200;
   int messages = 50;
   size_t largest = 200 * 1024;
+  int exchanges = 2000;  // per framing, in the ping-pong
+  size_t bulk_bytes = 16 << 20;  // per transfer
 };
 
 // Framings served, each on a TCP and a Unix-domain listener; a client uses (index / 2) % 3.
@@ -123,6 +133,26 @@ void pass(ServerState* state, uint32_t milliseconds) {
   }
 }
 
+uint16_t tcp_port(const SocketASync::Listener* listener) {
+  struct sockaddr_in address;
+  socklen_t length = sizeof address;
+  getsockname(listener->fd, reinterpret_cast<struct sockaddr*>(&address), &length);
+  return ntohs(address.sin_port);
+}
+
+// Runs passes until the driver closes the control descriptor, calling after_pass after each.
+void serve_until_closed(ServerState* state, int control, const std::function<void()>& after_pass) {
+  fcntl(control, F_SETFL, fcntl(control, F_GETFL) | O_NONBLOCK);
+  for (;;) {
+    pass(state, 10);
+    after_pass();
+    char byte;
+    ssize_t n = read(control, &byte, 1);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+  }
+  close(control);
+}
+
 uint64_t queued_bytes() {
   uint64_t total = 0;
   for (SocketASync::Listener* listener : SocketASync::running_state.listeners) {
@@ -183,24 +213,15 @@ int run_server(const std::string& unix_path, int port_out, int control) {
     if (tcp == nullptr || local == nullptr) return 1;
     listeners.push_back(tcp);
     listeners.push_back(local);
-    struct sockaddr_in address;
-    socklen_t length = sizeof address;
-    getsockname(tcp->fd, reinterpret_cast<struct sockaddr*>(&address), &length);
-    ports[framing] = ntohs(address.sin_port);
+    ports[framing] = tcp_port(tcp);
   }
   if (write(port_out, ports, sizeof ports) != sizeof ports) return 1;
   close(port_out);
 
-  fcntl(control, F_SETFL, fcntl(control, F_GETFL) | O_NONBLOCK);
-  for (;;) {
-    pass(&state, 10);
+  serve_until_closed(&state, control, [&state] {
     ++state.passes;
     state.peak_queued = std::max(state.peak_queued, queued_bytes());
-    char byte;
-    ssize_t n = read(control, &byte, 1);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
-  }
-  close(control);
+  });
 
   // The driver has closed its sockets: wait for the closes to arrive, bounded.
   auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -315,6 +336,15 @@ void next_message(ClientState* client, const Settings& settings) {
   client->received_hash = fnv_start;
 }
 
+struct sockaddr_in loopback_address(uint16_t port) {
+  struct sockaddr_in address;
+  memset(&address, 0, sizeof address);
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
 // -1 when the connect fails; the caller retries, so a failed attempt must not keep its socket.
 int connect_client(int index, uint16_t port, const std::string& unix_path) {
   int fd;
@@ -322,11 +352,7 @@ int connect_client(int index, uint16_t port, const std::string& unix_path) {
   if (index % 2 == 0) {
     fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return -1;
-    struct sockaddr_in address;
-    memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    struct sockaddr_in address = loopback_address(port);
     result = connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address);
   } else {
     fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -471,6 +497,314 @@ int run_driver(const Settings& settings, const uint16_t* ports, const std::strin
   return ok ? 0 : 1;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Speed
+
+constexpr size_t ping_size = 32;
+constexpr int bulk_rounds = 3;
+constexpr size_t bulk_block = 65536;
+
+// Bytes the bulk listeners count in or send out; set before the speed server forks.
+uint64_t g_bulk_bytes = 0;
+uint64_t g_bulk_received = 0;
+
+void bulk_sink(const uint8_t*, uint32_t length, void*, SocketASync::Connection* connection) {
+  g_bulk_received += length;
+  if (g_bulk_received < g_bulk_bytes) return;
+  g_bulk_received = 0;
+  const uint8_t done = 1;
+  SocketASync::Raw::send_raw_block(connection, &done, 1);
+}
+
+// The connection that sends bulk bytes and how many it has still to queue. The queue is kept
+// a few blocks long, topped up after every pass, as a program that streams data would.
+SocketASync::Connection* g_source = nullptr;
+uint64_t g_source_left = 0;
+constexpr size_t source_blocks = 4;
+
+void top_up_source() {
+  static std::vector<uint8_t> block(bulk_block, 0x5a);
+  if (g_source == nullptr) return;
+  size_t queued = 0;
+  for (SocketASync::Block* b = g_source->send_head; b != nullptr; b = b->next) ++queued;
+  for (; queued < source_blocks && g_source_left > 0; ++queued) {
+    uint32_t size = static_cast<uint32_t>(std::min<uint64_t>(g_source_left, block.size()));
+    SocketASync::Raw::send_raw_block(g_source, block.data(), size);
+    g_source_left -= size;
+  }
+}
+
+void bulk_source(const uint8_t*, uint32_t, void*, SocketASync::Connection* connection) {
+  g_source = connection;
+  g_source_left = g_bulk_bytes;
+  top_up_source();
+}
+
+enum SpeedListener { ping_plain, ping_chunked, ping_zero, bulk_in, bulk_out, speed_listeners };
+
+// Serves the speed listeners with the layer until control ends.
+int run_speed_server(int port_out, int control) {
+  alarm(time_limit_seconds);
+  SocketASync::msg_init();
+  auto on_accept = [](void* kind, SocketASync::Connection* connection) -> void* {
+    switch (static_cast<SpeedListener>(reinterpret_cast<intptr_t>(kind))) {
+      case ping_chunked:
+        SocketASync::Encoding::Chunked::create_encoding(connection, echo_chunks);
+        break;
+      case ping_zero:
+        SocketASync::Encoding::ZeroTerminated::create_encoding(connection, echo_message);
+        break;
+      case bulk_in:
+        SocketASync::Raw::register_raw_receiver(connection, bulk_sink);
+        break;
+      case bulk_out:
+        SocketASync::Raw::register_raw_receiver(connection, bulk_source);
+        break;
+      default:
+        SocketASync::Raw::register_raw_receiver(connection, echo);
+    }
+    return nullptr;
+  };
+  auto on_close = [](void*, SocketASync::Connection* connection) {
+    if (connection == g_source) g_source = nullptr;
+  };
+  std::vector<SocketASync::Listener*> listeners;
+  uint16_t ports[speed_listeners];
+  for (int kind = 0; kind < speed_listeners; ++kind) {
+    SocketASync::Listener* listener = SocketASync::create_listener(
+        "127.0.0.1", "0", "speed", reinterpret_cast<void*>(static_cast<intptr_t>(kind)), on_accept,
+        on_close);
+    if (listener == nullptr) return 1;
+    listeners.push_back(listener);
+    ports[kind] = tcp_port(listener);
+  }
+  if (write(port_out, ports, sizeof ports) != sizeof ports) return 1;
+  close(port_out);
+  ServerState state;
+  serve_until_closed(&state, control, top_up_source);
+  for (SocketASync::Listener* listener : listeners) SocketASync::destroy_listener(listener);
+  SocketASync::msg_shutdown();
+  return state.pass_errors == 0 ? 0 : 1;
+}
+
+// The plain counterpart of the bulk listeners: a blocking server for one connection at a time.
+// The first byte chooses: 'r' receives the bulk bytes and answers one byte, 's' sends them.
+int run_plain_server(int listen_fd) {
+  alarm(time_limit_seconds);
+  std::vector<uint8_t> buffer(bulk_block, 0x5a);
+  for (;;) {
+    int fd = accept(listen_fd, nullptr, nullptr);
+    if (fd < 0) return errno == EINTR ? 1 : 0;
+    char mode = 0;
+    if (recv(fd, &mode, 1, MSG_WAITALL) == 1) {
+      if (mode == 'r') {
+        uint64_t received = 0;
+        ssize_t n = 0;
+        while (received < g_bulk_bytes && (n = recv(fd, buffer.data(), buffer.size(), 0)) > 0) {
+          received += static_cast<uint64_t>(n);
+        }
+        const uint8_t done = 1;
+        if (send(fd, &done, 1, MSG_NOSIGNAL) != 1) return 1;
+      } else if (mode == 's') {
+        for (uint64_t left = g_bulk_bytes; left > 0;) {
+          size_t size = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
+          ssize_t n = send(fd, buffer.data(), size, MSG_NOSIGNAL);
+          if (n <= 0) return 1;
+          left -= static_cast<uint64_t>(n);
+        }
+      }
+    }
+    close(fd);
+  }
+}
+
+int connect_tcp(uint16_t port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  struct sockaddr_in address = loopback_address(port);
+  if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return fd;
+}
+
+bool send_all(int fd, const uint8_t* data, size_t length) {
+  while (length > 0) {
+    ssize_t n = send(fd, data, length, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool receive_all(int fd, uint8_t* data, size_t length) {
+  while (length > 0) {
+    ssize_t n = recv(fd, data, length, 0);
+    if (n <= 0) return false;
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Seconds that exchanges take over one connection; -1 when an echo differs or the connection
+// fails.
+double ping_pong(uint16_t port, Framing framing, int exchanges) {
+  int fd = connect_tcp(port);
+  if (fd < 0) return -1;
+  std::vector<uint8_t> message;
+  if (framing == chunked) put_chunk_header(&message, ping_size);
+  size_t payload_at = message.size();
+  message.resize(payload_at + ping_size);
+  if (framing == chunked) put_chunk_header(&message, 0);
+  if (framing == zero_terminated) message.push_back(0);
+  std::vector<uint8_t> echo(message.size());
+  const int warm_up = std::max(1, exchanges / 20);
+  bool ok = true;
+  Clock::time_point start;
+  for (int i = -warm_up; i < exchanges && ok; ++i) {
+    if (i == 0) start = Clock::now();
+    for (size_t b = 0; b < ping_size; ++b) message[payload_at + b] = static_cast<uint8_t>('a' + (i + b) % 26);
+    ok = send_all(fd, message.data(), message.size()) && receive_all(fd, echo.data(), echo.size()) &&
+         echo == message;
+  }
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  close(fd);
+  return ok ? seconds : -1;
+}
+
+// Seconds of one bulk transfer; -1 on a failure. mode is sent first when not 0.
+double bulk(uint16_t port, char mode, bool into_server) {
+  int fd = connect_tcp(port);
+  if (fd < 0) return -1;
+  std::vector<uint8_t> buffer(bulk_block, 0x5a);
+  bool ok = true;
+  auto start = Clock::now();
+  if (mode != 0) ok = send_all(fd, reinterpret_cast<const uint8_t*>(&mode), 1);
+  if (into_server) {
+    for (uint64_t left = g_bulk_bytes; left > 0 && ok;) {
+      size_t size = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
+      ok = send_all(fd, buffer.data(), size);
+      left -= size;
+    }
+    uint8_t done = 0;
+    ok = ok && receive_all(fd, &done, 1) && done == 1;
+  } else {
+    if (mode == 0) {
+      const uint8_t request = 1;
+      ok = send_all(fd, &request, 1);
+    }
+    for (uint64_t left = g_bulk_bytes; left > 0 && ok;) {
+      ssize_t n = recv(fd, buffer.data(), std::min<uint64_t>(left, buffer.size()), 0);
+      ok = n > 0;
+      if (ok) left -= static_cast<uint64_t>(n);
+    }
+  }
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  close(fd);
+  return ok ? seconds : -1;
+}
+
+// Runs the ping-pong and the bulk transfers; 0 when every transfer was whole and right.
+int run_speed(const Settings& settings) {
+  g_bulk_bytes = settings.bulk_bytes;
+  int port_pipe[2];
+  int control_pipe[2];
+  if (pipe(port_pipe) != 0 || pipe(control_pipe) != 0) return 1;
+  int plain_fd = socket(AF_INET, SOCK_STREAM, 0);
+  struct sockaddr_in address = loopback_address(0);
+  socklen_t length = sizeof address;
+  if (plain_fd < 0 || bind(plain_fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0 ||
+      listen(plain_fd, 4) != 0 ||
+      getsockname(plain_fd, reinterpret_cast<struct sockaddr*>(&address), &length) != 0) {
+    return 1;
+  }
+  uint16_t plain_port = ntohs(address.sin_port);
+  fflush(stdout);
+  pid_t plain = fork();
+  if (plain == 0) {
+    close(port_pipe[0]);
+    close(port_pipe[1]);
+    close(control_pipe[0]);
+    close(control_pipe[1]);
+    exit(run_plain_server(plain_fd));
+  }
+  pid_t server = fork();
+  if (server == 0) {
+    close(plain_fd);
+    close(port_pipe[0]);
+    close(control_pipe[1]);
+    exit(run_speed_server(port_pipe[1], control_pipe[0]));
+  }
+  close(plain_fd);
+  close(port_pipe[1]);
+  close(control_pipe[0]);
+  uint16_t ports[speed_listeners] = {0, 0, 0, 0, 0};
+  bool ok = read(port_pipe[0], ports, sizeof ports) == sizeof ports;
+  close(port_pipe[0]);
+  double rate[framings] = {-1, -1, -1};
+  double layer_in = -1, layer_out = -1, plain_in = -1, plain_out = -1;
+  if (ok) {
+    // In turns, so that a change of the machine's load falls on every framing alike.
+    const uint16_t ping_ports[framings] = {ports[ping_plain], ports[ping_chunked], ports[ping_zero]};
+    const int rounds = 5;
+    double seconds[framings] = {0, 0, 0};
+    int done = 0;
+    for (int round = 0; round < rounds; ++round) {
+      int count = settings.exchanges / rounds + (round < settings.exchanges % rounds ? 1 : 0);
+      if (count == 0) continue;
+      for (int framing = 0; framing < framings; ++framing) {
+        double taken = ping_pong(ping_ports[framing], static_cast<Framing>(framing), count);
+        seconds[framing] = taken < 0 || seconds[framing] < 0 ? -1 : seconds[framing] + taken;
+      }
+      done += count;
+    }
+    for (int framing = 0; framing < framings; ++framing) {
+      rate[framing] = seconds[framing] > 0 ? done / seconds[framing] : -1;
+    }
+    double taken[4] = {0, 0, 0, 0};
+    for (int round = 0; round < bulk_rounds; ++round) {
+      const double times[4] = {bulk(ports[bulk_in], 0, true), bulk(plain_port, 'r', true),
+                               bulk(ports[bulk_out], 0, false), bulk(plain_port, 's', false)};
+      for (int i = 0; i < 4; ++i) taken[i] = times[i] < 0 || taken[i] < 0 ? -1 : taken[i] + times[i];
+    }
+    double moved = static_cast<double>(g_bulk_bytes) * bulk_rounds;
+    auto rate_of = [moved](double seconds) { return seconds > 0 ? moved / seconds : -1; };
+    layer_in = rate_of(taken[0]);
+    plain_in = rate_of(taken[1]);
+    layer_out = rate_of(taken[2]);
+    plain_out = rate_of(taken[3]);
+  }
+  close(control_pipe[1]);
+  kill(plain, SIGTERM);
+  int status = 0;
+  waitpid(server, &status, 0);
+  bool server_ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  waitpid(plain, nullptr, 0);
+
+  printf("speed: ping-pong of %zu-byte messages over one connection, %d exchanges each:\n", ping_size,
+         settings.exchanges);
+  for (int framing = 0; framing < framings; ++framing) {
+    printf("speed:   %-16s %8.0f exchanges/s, %.2f of plain echo\n", framing_names[framing],
+           rate[framing], rate[framing] / rate[raw]);
+  }
+  printf("speed: bulk over one connection, %d transfers of %zu MiB each way:\n", bulk_rounds,
+         settings.bulk_bytes >> 20);
+  printf("speed:   layer receiving  %7.1f MB/s, %.2f of a plain blocking receiver (%.1f MB/s)\n",
+         layer_in / 1e6, layer_in / plain_in, plain_in / 1e6);
+  printf("speed:   layer sending    %7.1f MB/s, %.2f of a plain blocking sender (%.1f MB/s)\n",
+         layer_out / 1e6, layer_out / plain_out, plain_out / 1e6);
+  bool all = ok && server_ok && layer_in > 0 && layer_out > 0 && plain_in > 0 && plain_out > 0;
+  for (double r : rate) all = all && r > 0;
+  if (!all) printf("speed: a transfer failed or an echo differed\n");
+  fflush(stdout);
+  return all ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -478,8 +812,13 @@ int main(int argc, char** argv) {
   if (argc > 1) settings.clients = atoi(argv[1]);
   if (argc > 2) settings.messages = atoi(argv[2]);
   if (argc > 3) settings.largest = static_cast<size_t>(atoll(argv[3]));
-  if (settings.clients < 1 || settings.messages < 2 || settings.largest < 1) {
-    fprintf(stderr, "usage: %s [clients [messages [largest message in bytes]]]\n", argv[0]);
+  if (argc > 4) settings.exchanges = atoi(argv[4]);
+  if (argc > 5) settings.bulk_bytes = static_cast<size_t>(atoll(argv[5])) << 20;
+  if (settings.clients < 1 || settings.messages < 2 || settings.largest < 1 ||
+      settings.exchanges < 1 || settings.bulk_bytes < 1) {
+    fprintf(stderr,
+            "usage: %s [clients [messages [largest message in bytes [exchanges [bulk MB]]]]]\n",
+            argv[0]);
     return 2;
   }
   alarm(time_limit_seconds);
@@ -514,6 +853,8 @@ int main(int argc, char** argv) {
   waitpid(server, &status, 0);
   rmdir(directory);
   bool server_ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  printf("%s\n", driver_status == 0 && server_ok ? "PASS" : "FAIL");
-  return driver_status == 0 && server_ok ? 0 : 1;
+  bool speed_ok = run_speed(settings) == 0;
+  bool passed = driver_status == 0 && server_ok && speed_ok;
+  printf("%s\n", passed ? "PASS" : "FAIL");
+  return passed ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -63,7 +64,9 @@ using Receiver = std::function<void(uint8_t* data, uint32_t length, void* contex
 using RawReceiver = void (*)(const uint8_t* data, uint32_t length, void* context, Connection*);
 // Result becomes the accepted connection's context.
 using AcceptCallback = std::function<void*(void* listener_context, Connection*)>;
-// Called after the connection's descriptor is closed; the connection is freed when it returns.
+// Called after the connection's descriptor is closed (fd is -1 by then; a gentle close may still
+// finish the stream in later passes, or at msg_shutdown); the connection is freed when it
+// returns.
 using CloseCallback = std::function<void(void* connection_context, Connection*)>;
 // payload and sender are lent for the call only. sender is "" for an unbound sender.
 using ReceiveCallback = std::function<void(void* context, const uint8_t* payload, uint16_t length,
@@ -81,7 +84,9 @@ struct Connection {
   Block* send_head = nullptr;  // owned queue; head and tail both null or both set
   Block* send_tail = nullptr;
   bool has_receiver = false;
-  bool closing = false;  // not read any more, accepts no new bytes, closed once drained
+  // Not read any more, accepts no new bytes, closed once drained. Also set by the loop when the
+  // peer ends its stream while bytes are queued for it.
+  bool closing = false;
   Receiver receiver;
   std::string name;  // identity in log lines
   void* context = nullptr;
@@ -111,6 +116,10 @@ struct Listener {
   std::list<Connection*> connections;  // owned, in order of acceptance
   std::string name;  // also the prefix of its connections' names
   void* context = nullptr;
+  // The loop's own: set while accepting fails for want of descriptors or memory; the listener
+  // is not watched until accept_resume.
+  bool accept_failing = false;
+  std::chrono::steady_clock::time_point accept_resume;
 };
 
 // A Unix-domain datagram socket bound to a path.
@@ -280,7 +289,8 @@ extern bool genv_debug_verbose;
 
 // Starts the layer: reads KORVEX_SOCKIO and ignores SIGPIPE for the rest of the process.
 void msg_init();
-// Ends the layer; objects and descriptors stay as they are until the process ends.
+// Ends the layer: closes the descriptors of connections that are still finishing a gentle close.
+// Objects and their descriptors stay as they are until the process ends.
 void msg_shutdown();
 
 // Closes a descriptor; returns the system's result.
@@ -320,7 +330,7 @@ Listener* create_listener(const char* path, void* context, AcceptCallback on_acc
 Listener* create_listener(const struct sockaddr* address, uint64_t length, void* context,
                           AcceptCallback on_accept, CloseCallback on_close);
 // Closes the listener and each of its connections (calling on_close for each, queued bytes
-// dropped) and frees them all.
+// dropped) and frees them all. A listener in neither registry (destroyed already) is left alone.
 // REQUIRES: not called from inside a pass (from a callback).
 void destroy_listener(Listener* listener);
 

@@ -1,5 +1,6 @@
 // Objects, the debug switch and single-connection operations.
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <unistd.h>
@@ -8,6 +9,16 @@
 #include <string>
 
 #include "socketio_test_util.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOOLBOX_HAS_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(TOOLBOX_HAS_ASAN)
+// The sanitizer runtime's count; GCC ships no header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -126,42 +137,57 @@ TEST_F(ObjectsTest, InheritClearsCloseOnExecOnlyDuringTheCall) {
   EXPECT_NE(fcntl(socket_fd.fd(), F_GETFD) & FD_CLOEXEC, 0);
 }
 
-// The framings' receive state belongs to the connection: the sanitizer run catches a chunk
-// freed twice or not at all.
+// Bytes the allocator has handed out and not yet taken back.
+size_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__) || defined(TOOLBOX_HAS_ASAN)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+// The framings' receive state belongs to the connection: every chunk is freed with it, and
+// freed once (a second free ends the test in the allocator or the sanitizer).
 TEST_F(ObjectsTest, ConnectionFreesChunksOfItsEncoderOnce) {
   using Encoding::Chunked::Chunk;
-  {
-    auto* connection = new Connection;
-    auto* encoder = new Encoding::Chunked::Encoder;
-    connection->encoding = Encoding::chunked;
-    connection->encoder = encoder;
-    encoder->ready = new Chunk(3);
-    encoder->ready->next = new Chunk(0);
-    encoder->current = new Chunk(10);
-    encoder->current->cursor += 4;  // half filled
-    encoder->want_header = false;
-    delete connection;
-  }
-  {
-    auto* connection = new Connection;
-    auto* encoder = new Encoding::Chunked::Encoder;
-    connection->encoding = Encoding::chunked;
-    connection->encoder = encoder;
-    encoder->ready = new Chunk(5);
-    encoder->current = encoder->ready;  // completed and handed on
-    encoder->want_header = true;
-    delete connection;
-  }
-  {
-    auto* connection = new Connection;
-    auto* encoder = new Encoding::ZeroTerminated::Encoder;
-    encoder->collected.append("abc", 3);
-    connection->encoding = Encoding::zero_terminated;
-    connection->encoder = encoder;
-    const uint8_t bytes[] = "xyz";
-    Raw::send_raw_block(connection, bytes, 3);
-    delete connection;
-  }
+  auto make_and_destroy = [] {
+    {
+      auto* connection = new Connection;
+      auto* encoder = new Encoding::Chunked::Encoder;
+      connection->encoding = Encoding::chunked;
+      connection->encoder = encoder;
+      encoder->ready = new Chunk(3);
+      encoder->ready->next = new Chunk(0);
+      encoder->current = new Chunk(10);
+      encoder->current->cursor += 4;  // half filled
+      encoder->want_header = false;
+      delete connection;
+    }
+    {
+      auto* connection = new Connection;
+      auto* encoder = new Encoding::Chunked::Encoder;
+      connection->encoding = Encoding::chunked;
+      connection->encoder = encoder;
+      encoder->ready = new Chunk(5);
+      encoder->current = encoder->ready;  // completed and handed on
+      encoder->want_header = true;
+      delete connection;
+    }
+    {
+      auto* connection = new Connection;
+      auto* encoder = new Encoding::ZeroTerminated::Encoder;
+      encoder->collected.append("abc", 3);
+      connection->encoding = Encoding::zero_terminated;
+      connection->encoder = encoder;
+      const uint8_t bytes[] = "xyz";
+      Raw::send_raw_block(connection, bytes, 3);
+      delete connection;
+    }
+  };
+  make_and_destroy();  // the allocator's first use sets up state of its own
+  size_t before = heap_in_use();
+  make_and_destroy();
+  EXPECT_EQ(heap_in_use(), before);
 }
 
 }  // namespace

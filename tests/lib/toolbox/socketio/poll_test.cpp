@@ -1,7 +1,9 @@
 // The select loop: adoption, building the sets, reading, writing, accepting, closing, flush.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "toolbox/basic_types.h"
 
+#include "probes.h"
 #include "socketio_test_util.h"
 #include "subprocess.h"
 
@@ -225,13 +228,19 @@ TEST_F(PollTest, ClosingWithUnreadInputDoesNotResetThePeer) {
   ASSERT_TRUE(pass_until([] { return detail::lingering_count() == 0; }));
 }
 
-TEST_F(PollTest, PeerEndingOrResettingClosesAtOnceAndDropsQueuedBytes) {
+// A reset ends the connection at once and drops what is queued; an end of stream does so only
+// when nothing is queued, otherwise the queue drains first, as for a closing connection.
+TEST_F(PollTest, PeerEndingOrResettingTheStream) {
   struct Case {
     bool reset;
+    bool queued;
     const char* line;
+    bool drained;  // closed through the build step after the queue went out
   };
-  for (Case c : {Case{false, "Connection lost named '%s'.\n"}, Case{true, "Connection reset named '%s'.\n"}}) {
-    SCOPED_TRACE(c.line);
+  for (Case c : {Case{true, true, "Connection reset named '%s'.\n", false},
+                 Case{false, false, "Connection lost named '%s'.\n", false},
+                 Case{false, true, "Connection lost named '%s'.\n", true}}) {
+    SCOPED_TRACE(std::string(c.line) + (c.queued ? " with bytes queued" : ""));
     auto child = run_in_child("DEBUG", [&] {
       Server server;
       ASSERT_NE(server.listener, nullptr);
@@ -245,7 +254,7 @@ TEST_F(PollTest, PeerEndingOrResettingClosesAtOnceAndDropsQueuedBytes) {
       } else {
         peer.close();
       }
-      Raw::send_raw_block(connection, bytes("never sent"), 10);
+      if (c.queued) Raw::send_raw_block(connection, bytes("queued"), 6);
       EXPECT_TRUE(pass_until([&] { return server.closed.size() == 1; }, 100));
     });
     EXPECT_EQ(child.status, 0) << child.out << child.err;
@@ -255,8 +264,128 @@ TEST_F(PollTest, PeerEndingOrResettingClosesAtOnceAndDropsQueuedBytes) {
     char line[256];
     snprintf(line, sizeof line, c.line, name.c_str());
     EXPECT_NE(child.out.find(line), std::string::npos) << child.out;
-    EXPECT_EQ(child.out.find("Closing connection"), std::string::npos) << child.out;
+    EXPECT_EQ(child.out.find("Closing connection on 'srv' named '" + name + "'.\n") != std::string::npos,
+              c.drained)
+        << child.out;
     EXPECT_EQ(child.err, "");
+  }
+}
+
+// A peer that sends its request, ends its side and then waits gets every byte of the reply,
+// also when the reply has to drain over many passes.
+TEST_F(PollTest, PeerThatEndsItsSideStillGetsTheReply) {
+  for (size_t size : {size_t{11}, size_t{4} << 20}) {
+    SCOPED_TRACE(size);
+    Server server;
+    ASSERT_NE(server.listener, nullptr);
+    server.receiver = [](const uint8_t* data, uint32_t length, void*, Connection* c) {
+      Raw::send_raw_block(c, data, length);
+    };
+    std::string request(size, 'q');
+    for (size_t i = 0; i < size; ++i) request[i] = static_cast<char>('a' + i % 23);
+    Peer peer = server.connect_peer();
+    auto send_request = [&] {
+      peer.write_all(request);
+      shutdown(peer.fd(), SHUT_WR);
+    };
+    // A small request and its end arrive before the first pass; a large one is written while
+    // the loop runs.
+    bool small = size < 65536;
+    if (small) send_request();
+    std::string reply;
+    int read_failure = -1;
+    std::thread client([&] {
+      if (!small) send_request();
+      read_failure = peer.read_to_end(&reply);
+    });
+    bool closed = pass_until([&] { return server.closed.size() == 1; }, 3000);
+    client.join();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(read_failure, 0);
+    EXPECT_EQ(reply.size(), request.size());
+    EXPECT_TRUE(reply == request);
+  }
+}
+
+// Out of descriptors, accept fails while the peer keeps waiting: the listener rests instead of
+// waking every pass, the failure is written once, and accepting resumes by itself.
+TEST_F(PollTest, AcceptOutOfDescriptorsRestsTheListener) {
+  auto child = run_in_child(nullptr, [] {
+    Server server("full");
+    ASSERT_NE(server.listener, nullptr);
+    poll(0);
+    Peer peer = Peer::tcp(server.port);
+    struct rlimit limit;
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(test_support::open_descriptors() + 16);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = open("/dev/null", O_RDONLY)) != -1;) fillers.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+
+    struct rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    auto start = std::chrono::steady_clock::now();
+    int passes = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+      poll(10);
+      ++passes;
+    }
+    getrusage(RUSAGE_SELF, &after);
+    auto cpu = [](const struct rusage& usage) {
+      return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+             std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    };
+    auto used = std::chrono::duration_cast<std::chrono::milliseconds>(cpu(after) - cpu(before));
+    EXPECT_LT(used.count(), 300) << passes << " passes";
+    EXPECT_TRUE(server.accepted.empty());
+
+    for (int fd : fillers) close(fd);
+    EXPECT_TRUE(pass_until([&] { return server.accepted.size() == 1; }, 100));
+  });
+  EXPECT_EQ(child.status, 0) << child.out << child.err;
+  EXPECT_EQ(child.err, std::string("Socket error[accept]: ") + strerror(EMFILE) + "\n");
+}
+
+// on_close never sees the descriptor: closed, or handed to the gentle close, which msg_shutdown
+// ends at once.
+TEST_F(PollTest, DescriptorIsOutOfTheConnectionsHandsWhenOnCloseRuns) {
+  auto is_open = [](int fd) { return fcntl(fd, F_GETFD) != -1; };
+  struct Case {
+    const char* what;
+    bool reset;  // the peer resets: closed at once; otherwise marked closing: closed gently
+  };
+  for (Case c : {Case{"failed", true}, Case{"gentle", false}}) {
+    SCOPED_TRACE(c.what);
+    Server server;
+    ASSERT_NE(server.listener, nullptr);
+    server.receiver = collect;
+    Peer peer = server.connect_peer();
+    Connection* connection = server.accepted[0];
+    int fd = connection->fd;
+    int fd_in_on_close = 0;
+    bool open_in_on_close = false;
+    server.listener->on_close = [&](void*, Connection* closed) {
+      fd_in_on_close = closed->fd;
+      open_in_on_close = is_open(fd);
+    };
+    if (c.reset) {
+      peer.reset();
+    } else {
+      mark_close(connection);
+    }
+    ASSERT_TRUE(pass_until([&] { return server.listener->connections.empty(); }));
+    EXPECT_EQ(fd_in_on_close, -1);
+    if (c.reset) {
+      EXPECT_FALSE(open_in_on_close);
+      continue;
+    }
+    // The peer has not ended its stream: the descriptor lingers until msg_shutdown.
+    EXPECT_EQ(detail::lingering_count(), 1u);
+    EXPECT_TRUE(is_open(fd));
+    msg_shutdown();
+    EXPECT_EQ(detail::lingering_count(), 0u);
+    EXPECT_FALSE(is_open(fd));
   }
 }
 
@@ -530,7 +659,9 @@ TEST_F(PollTest, MissingAndThrowingCallbacks) {
   mark_close(server.accepted[0]);
   EXPECT_THROW(poll(0), int);
   EXPECT_TRUE(server.listener->connections.empty());
-  poll(0);  // the loop goes on after the failed pass
+  // The loop goes on after the failed pass.
+  Peer next = server.connect_peer();
+  EXPECT_EQ(server.listener->connections.size(), 1u);
 }
 
 TEST_F(PollTest, CallbacksMayCreateObjectsServedFromTheNextPass) {

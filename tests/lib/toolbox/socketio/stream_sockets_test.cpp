@@ -1,6 +1,7 @@
 // Creating and destroying listeners and clients.
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -206,6 +208,25 @@ TEST_F(StreamSocketsTest, UnixPathsMustBeShorterThan104Bytes) {
   }
 }
 
+// Linux would bind the empty path as an abstract name of its own choosing.
+TEST_F(StreamSocketsTest, EmptyUnixPathIsRefused) {
+  TempDir dir;
+  std::string invalid = strerror(EINVAL);
+  Capture err(stderr);
+  EXPECT_EQ(create_listener("", nullptr, no_context, ignore_close), nullptr);
+  EXPECT_EQ(create_client("", nullptr, ignore_close), nullptr);
+  EXPECT_EQ(endpoint_create("", nullptr, nullptr), nullptr);
+  EndPoint* sender = endpoint_create(dir.file("sender").c_str(), nullptr, nullptr);
+  ASSERT_NE(sender, nullptr);
+  const uint8_t payload[] = "x";
+  EXPECT_FALSE(endpoint_sendto(sender, "", payload, 1));
+  EXPECT_EQ(err.text(), "Unable to bind socket to '': " + invalid + "\n" +
+                            "Unable to bind socket to '': " + invalid + "\n");
+  EXPECT_EQ(pending_state.listeners.size(), 0u);
+  EXPECT_EQ(pending_state.clients.size(), 0u);
+  EXPECT_EQ(pending_state.endpoints.size(), 1u);
+}
+
 // What is found at a Unix listener's path decides whether the listener may take it.
 TEST_F(StreamSocketsTest, OnlyAStaleSocketFileIsReplaced) {
   TempDir dir;
@@ -328,6 +349,61 @@ TEST_F(StreamSocketsTest, ListenerDestroyedBeforeTheFirstPassIsNeverServed) {
   EXPECT_TRUE(running_state.listeners.empty());
   EXPECT_THROW(Peer::tcp(port), std::runtime_error);
   EXPECT_EQ(accepted, 0);
+}
+
+// Only a listener that the layer holds is destroyed: a second destroy, or one of a listener
+// the layer never had, reads and frees nothing (the sanitizer run watches the memory).
+TEST_F(StreamSocketsTest, DestroyListenerLeavesAListenerItDoesNotHoldAlone) {
+  Listener* listener = create_listener("127.0.0.1", "0", nullptr, nullptr, no_context, ignore_close);
+  ASSERT_NE(listener, nullptr);
+  poll(0);
+  int before = test_support::open_descriptors();
+  destroy_listener(listener);
+  EXPECT_EQ(test_support::open_descriptors(), before - 1);
+  destroy_listener(listener);
+  EXPECT_EQ(test_support::open_descriptors(), before - 1);
+
+  auto stranger = std::make_unique<Listener>();
+  stranger->fd = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_NE(stranger->fd, -1);
+  stranger->connections.push_back(new Connection);
+  destroy_listener(stranger.get());
+  EXPECT_NE(fcntl(stranger->fd, F_GETFD), -1) << "its descriptor was closed";
+  EXPECT_EQ(stranger->connections.size(), 1u);
+  close(stranger->fd);
+  delete stranger->connections.front();
+}
+
+// The end mark of a framed message is a small block of its own: held back for the peer's
+// acknowledgement it would cost a delayed acknowledgement per message.
+TEST_F(StreamSocketsTest, TcpConnectionsSendSmallBlocksAtOnce) {
+  auto no_delay = [](int fd) {
+    int value = 0;
+    socklen_t size = sizeof value;
+    EXPECT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &size), 0);
+    return value != 0;
+  };
+  std::vector<Connection*> accepted;
+  Listener* listener = create_listener("127.0.0.1", "0", nullptr, nullptr,
+                                       [&](void*, Connection* c) -> void* {
+                                         accepted.push_back(c);
+                                         return nullptr;
+                                       },
+                                       ignore_close);
+  ASSERT_NE(listener, nullptr);
+  uint16_t port = bound_port(listener->fd);
+  std::string service = std::to_string(port);
+  struct sockaddr_in address = socketio_test::loopback(port);
+  Client* by_name = create_client("127.0.0.1", service.c_str(), nullptr, ignore_close);
+  Client* by_record = create_client(reinterpret_cast<struct sockaddr*>(&address), sizeof address,
+                                    nullptr, ignore_close);
+  ASSERT_NE(by_name, nullptr);
+  ASSERT_NE(by_record, nullptr);
+  EXPECT_TRUE(no_delay(by_name->fd));
+  EXPECT_TRUE(no_delay(by_record->fd));
+  ASSERT_TRUE(pass_until([&] { return accepted.size() == 2; }));
+  for (Connection* c : accepted) EXPECT_TRUE(no_delay(c->fd)) << c->name;
+  destroy_listener(listener);
 }
 
 TEST_F(StreamSocketsTest, DestroyListenerClosesConnectionsInOrderOfAcceptance) {

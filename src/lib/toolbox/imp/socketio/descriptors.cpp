@@ -1,6 +1,8 @@
 // Descriptor helpers of the asynchronous socket layer: flags, the select bound, socket files
 // and the gentle close.
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,14 @@ void set_cloexec_nonblock(int fd) {
   if (fd_flags != -1) fcntl(fd, F_SETFD, fd_flags | FD_CLOEXEC);
   int status_flags = fcntl(fd, F_GETFL);
   if (status_flags != -1) fcntl(fd, F_SETFL, status_flags | O_NONBLOCK);
+}
+
+void set_no_delay(int fd) {
+  // The end mark of a framed message goes out as a block of its own; held back until the peer
+  // acknowledges, it would cost a delayed acknowledgement per message. On a Unix-domain socket
+  // the call fails and changes nothing.
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
 bool refuse_unselectable(int fd, const char* what) {
@@ -43,6 +53,14 @@ bool unix_path_fits(const char* path, const char* too_long_format) {
   if (path_length < unix_path_limit) return true;
   Runtime.error(too_long_format, static_cast<long>(path_length));
   return false;
+}
+
+int bind_path(int fd, const struct sockaddr_un& address, socklen_t length) {
+  if (address.sun_path[0] == '\0') {
+    errno = EINVAL;
+    return -1;
+  }
+  return bind(fd, reinterpret_cast<const struct sockaddr*>(&address), length);
 }
 
 int open_unix_socket(const char* path, int type, const char* too_long_format,
@@ -158,6 +176,11 @@ void linger_dispatch(fd_set* read_set) {
 }
 
 size_t lingering_count() { return lingering.size(); }
+
+void linger_close_all() {
+  for (const Lingering& entry : lingering) sock_close(entry.fd);
+  lingering.clear();
+}
 
 }  // namespace detail
 }  // namespace SocketASync

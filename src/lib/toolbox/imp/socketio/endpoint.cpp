@@ -44,7 +44,7 @@ EndPoint* endpoint_create(const char* path, void* context, ReceiveCallback on_re
   if (fd.get() == -1) return nullptr;
   // Anything but a stale socket file stays, and makes the bind fail.
   detail::remove_stale_socket(path, SOCK_DGRAM);
-  if (bind(fd.get(), reinterpret_cast<struct sockaddr*>(&address), address_length) == -1) {
+  if (detail::bind_path(fd.get(), address, address_length) == -1) {
     Runtime.error("Unable to bind socket to '%s': %s\n", path, strerror(errno));
     return nullptr;
   }

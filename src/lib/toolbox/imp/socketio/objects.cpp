@@ -82,7 +82,11 @@ void msg_init() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-void msg_shutdown() {}
+void msg_shutdown() {
+  // A gently closed connection is gone for its user already: its descriptor must not outlive
+  // the layer.
+  detail::linger_close_all();
+}
 
 int sock_close(int32_t fd) { return close(fd); }
 

@@ -1,4 +1,6 @@
 // The select loop of the asynchronous socket layer.
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -29,6 +31,9 @@ void forget_closed(Connection* connection) {
 
 namespace {
 
+// How long a listener is not watched after accept ran out of descriptors or memory.
+constexpr auto accept_backoff = std::chrono::milliseconds(100);
+
 // Marks the pass as running until the pass ends, also by an exception of a callback.
 struct PassGuard {
   PassGuard() { detail::pass_running = true; }
@@ -45,15 +50,34 @@ void close_and_free(Kind* connection, const CloseCallback& on_close, bool draine
   } else {
     sock_close(connection->fd);
   }
+  // A lingering descriptor is the gentle close's now, no longer the connection's.
+  connection->fd = -1;
   detail::forget_closed(connection);
   if (on_close) on_close(connection->context, connection);
 }
 
+// True for the failures of accept that leave the waiting peer in the queue, so that the
+// listener stays readable until descriptors or memory are free again.
+bool out_of_resources(int error_number) {
+  return error_number == EMFILE || error_number == ENFILE || error_number == ENOBUFS ||
+         error_number == ENOMEM;
+}
+
 void accept_one(Listener* listener) {
   detail::OwnedFd fd(detail::retry_eintr([&] { return accept(listener->fd, nullptr, nullptr); }));
-  if (fd.get() == -1) return;
+  if (fd.get() == -1) {
+    if (!out_of_resources(errno)) return;
+    // Watching the listener now would wake every pass at once: it is left alone for a while,
+    // and the failure is written once until an accept succeeds again.
+    if (!listener->accept_failing) Runtime.error("Socket error[accept]: %s\n", strerror(errno));
+    listener->accept_failing = true;
+    listener->accept_resume = std::chrono::steady_clock::now() + accept_backoff;
+    return;
+  }
+  listener->accept_failing = false;
   if (detail::refuse_unselectable(fd.get(), listener->name.c_str())) return;
   detail::set_cloexec_nonblock(fd.get());
+  detail::set_no_delay(fd.get());
   auto connection = std::make_unique<Connection>();
   connection->name = listener->name + ":" + std::to_string(fd.get());
   if (genv_debug_info) {
@@ -72,9 +96,23 @@ void adopt() {
   running_state.endpoints.splice(running_state.endpoints.end(), pending_state.endpoints);
 }
 
-void build(fd_set* read_set, fd_set* write_set, int* highest) {
+// Enters the listener in the read set unless it is resting after failed accepts; then shortens
+// *wait so that the pass ends when the rest does.
+void build_listener(Listener* listener, fd_set* read_set, int* highest, uint32_t* wait) {
+  if (listener->accept_failing) {
+    auto now = std::chrono::steady_clock::now();
+    if (now < listener->accept_resume) {
+      auto rest = std::chrono::ceil<std::chrono::milliseconds>(listener->accept_resume - now);
+      *wait = std::min<uint32_t>(*wait, static_cast<uint32_t>(rest.count()));
+      return;
+    }
+  }
+  poll_fd_set(listener->fd, read_set, highest);
+}
+
+void build(fd_set* read_set, fd_set* write_set, int* highest, uint32_t* wait) {
   for (Listener* listener : running_state.listeners) {
-    poll_fd_set(listener->fd, read_set, highest);
+    build_listener(listener, read_set, highest, wait);
     for (auto it = listener->connections.begin(); it != listener->connections.end();) {
       Connection* connection = *it;
       if (poll_build(connection, read_set, write_set, highest)) {
@@ -177,7 +215,10 @@ bool poll_read_write(Connection* connection, fd_set* read_set, fd_set* write_set
       }
     } else if (count == 0) {
       if (genv_debug_info) Runtime.log("Connection lost named '%s'.\n", connection->name.c_str());
-      return false;
+      // The peer may have ended only its side and still wait for what is queued: that goes
+      // out first, as for a closing connection. A peer gone entirely fails the send.
+      if (connection->send_head == nullptr) return false;
+      connection->closing = true;
     } else if (inspect_error("recv", connection, errno)) {
       return false;
     }
@@ -250,9 +291,10 @@ void poll(uint32_t milliseconds) {
   FD_ZERO(&read_set);
   FD_ZERO(&write_set);
   int highest = 0;
-  struct timeval timeout = poll_timeout(milliseconds);
+  uint32_t wait = milliseconds;
   adopt();
-  build(&read_set, &write_set, &highest);
+  build(&read_set, &write_set, &highest, &wait);
+  struct timeval timeout = poll_timeout(wait);
   int ready = select(highest + 1, &read_set, &write_set, nullptr, &timeout);
   if (ready <= 0) return;
   dispatch(&read_set, &write_set);

@@ -56,6 +56,8 @@ using toolbox_imp::retry_eintr;
 
 // Sets close-on-exec, then non-blocking mode.
 void set_cloexec_nonblock(int fd);
+// Sends small blocks at once on a TCP connection; does nothing on other sockets.
+void set_no_delay(int fd);
 
 // The one owner of a descriptor while an object is being made: closes it unless released.
 class OwnedFd {
@@ -89,6 +91,11 @@ void unix_address(const char* path, struct sockaddr_un* address, socklen_t* leng
 // a printf format given the path's length as a long.
 bool unix_path_fits(const char* path, const char* too_long_format);
 
+// bind for a local-address record made by unix_address: -1 with errno EINVAL for the empty
+// path, which Linux would bind as an abstract name of its own choosing. (connect and sendto
+// refuse the empty path by themselves.)
+int bind_path(int fd, const struct sockaddr_un& address, socklen_t length);
+
 // Opens a Unix-domain socket of type for path and fills the path's address record. -1, after
 // writing the failure's line, when the path does not fit (see unix_path_fits), the socket cannot
 // be made or its descriptor cannot enter the select sets. The caller owns the descriptor.
@@ -111,6 +118,8 @@ void linger_build(fd_set* read_set, int* highest);
 void linger_dispatch(fd_set* read_set);
 // Descriptors still lingering.
 size_t lingering_count();
+// Closes every lingering descriptor now.
+void linger_close_all();
 
 // True while a pass of poll runs (callbacks run inside it).
 extern bool pass_running;

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <exception>
+#include <list>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,14 @@ std::string record_path(const struct sockaddr* address, uint64_t length) {
   return std::string(path, strnlen(path, room));
 }
 
+// Removes listener from list; false when it was not there.
+bool unlist(std::list<Listener*>* list, Listener* listener) {
+  auto it = std::find(list->begin(), list->end(), listener);
+  if (it == list->end()) return false;
+  list->erase(it);
+  return true;
+}
+
 Listener* finish_listener(OwnedFd* fd, const char* name, void* context, AcceptCallback on_accept,
                           CloseCallback on_close) {
   detail::set_cloexec_nonblock(fd->get());
@@ -65,6 +74,7 @@ Listener* finish_listener(OwnedFd* fd, const char* name, void* context, AcceptCa
 
 Client* finish_client(OwnedFd* fd, std::string name, void* context, CloseCallback on_close) {
   detail::set_cloexec_nonblock(fd->get());
+  detail::set_no_delay(fd->get());
   auto client = std::make_unique<Client>();
   client->on_close = std::move(on_close);
   client->has_receiver = false;
@@ -144,7 +154,7 @@ Listener* create_listener(const char* path, void* context, AcceptCallback on_acc
       return nullptr;
     }
   }
-  if (bind(fd.get(), reinterpret_cast<struct sockaddr*>(&address), address_length) == -1) {
+  if (detail::bind_path(fd.get(), address, address_length) == -1) {
     Runtime.error("Unable to bind socket to '%s': %s\n", path, strerror(errno));
     return nullptr;
   }
@@ -181,8 +191,11 @@ Listener* create_listener(const struct sockaddr* address, uint64_t length, void*
 
 void destroy_listener(Listener* listener) {
   TOOLBOX_CHECK(!detail::pass_running);
-  pending_state.listeners.remove(listener);
-  running_state.listeners.remove(listener);
+  // A listener in neither registry is not the layer's (destroyed already, perhaps): its memory
+  // must not be touched.
+  if (!unlist(&pending_state.listeners, listener) && !unlist(&running_state.listeners, listener)) {
+    return;
+  }
   std::unique_ptr<Listener> owner(listener);
   sock_close(listener->fd);
   // Every connection is closed and freed even when an on_close throws; the first exception
@@ -192,6 +205,7 @@ void destroy_listener(Listener* listener) {
     std::unique_ptr<Connection> connection(listener->connections.front());
     listener->connections.pop_front();
     detail::close_gently(connection->fd);
+    connection->fd = -1;
     detail::forget_closed(connection.get());
     if (!listener->on_close) continue;
     try {
