@@ -30,10 +30,6 @@ int read_entry(dympage_t* arena, root_t* root, istream_t* in) {
   if (image___archive_index___root___packages_t___size___iwrite_set(arena, entry, static_cast<int64_t>(size)) != 0) {
     return -1;
   }
-  // Both are at least 1 here; a file's last byte must lie within reach of a 64-bit seek.
-  if (entry->offset.value > INT64_MAX - entry->size.value) {
-    return records_fail(root, "offset and size out of range");
-  }
   return 0;
 }
 
