@@ -276,27 +276,61 @@ void extract_files(const char* output) {
   bucket_release(&walk.components);
 }
 
-// The lines are those of runtime_log, "[pid] " and all, but go out through standard output's
-// buffer: a flush per line would cost two system calls for each of many thousand files.
+// Output gathered into large writes.
+struct listing_t {
+  ostream_t* out;
+  uint64_t used;
+  char data[64 * 1024];
+};
+listing_t listing;
+
+void flush_listing() {
+  if (ostream_write_len(listing.out, listing.data, listing.used) != listing.used) {
+    records_exit_failure(kUnableToList, system_text(errno));
+  }
+  listing.used = 0;
+}
+
+void put_listing(const char* data, uint64_t length) {
+  if (listing.used + length > sizeof listing.data) flush_listing();
+  if (length > sizeof listing.data) {
+    if (ostream_write_len(listing.out, data, length) != length) records_exit_failure(kUnableToList, system_text(errno));
+    return;
+  }
+  memcpy(listing.data + listing.used, data, length);
+  listing.used += length;
+}
+
+// The lines are those of runtime_log with "%10llu %s\n", "[pid] " and all, but gathered into
+// large writes and formatted by hand: a flush per line would cost two system calls for each of
+// many thousand files, and printf's formatting costs more than the rest of the listing.
 void list_files() {
-  ostream_t* out = ostream_create_stdout();
-  const int pid = runtime_pid();
+  listing.out = ostream_create_stdout();
+  listing.used = 0;
+  char prefix[32];
+  const uint64_t prefix_length = static_cast<uint64_t>(snprintf(prefix, sizeof prefix, "[%d] ", runtime_pid()));
   errno = 0;
   alignas(8) unsigned char iterator[image___archive_index___root___packages_t___it_bsize];
   for (const file_entry_t* file =
            image___archive_index___root___packages_t___cit_init(archive_state.index->packages.tree, iterator);
        file != nullptr; file = image___archive_index___root___packages_t___cit_next(iterator)) {
-    char head[64];
-    uint64_t head_length = static_cast<uint64_t>(
-        snprintf(head, sizeof head, "[%d] %10llu ", pid, static_cast<unsigned long long>(file->size.value)));
-    uint64_t key_length = strlen(file->key);
-    if (ostream_write_len(out, head, head_length) != head_length ||
-        ostream_write_len(out, file->key, key_length) != key_length || ostream_write_len(out, "\n", 1) != 1) {
-      records_exit_failure(kUnableToList, system_text(errno));
+    // The size right-aligned in at least 10 columns, then a blank.
+    char number[24];
+    char* digits = number + sizeof number;
+    *--digits = ' ';
+    for (uint64_t size = static_cast<uint64_t>(file->size.value); size != 0 || digits == number + sizeof number - 1;
+         size /= 10) {
+      *--digits = static_cast<char>('0' + size % 10);
     }
+    while (number + sizeof number - digits < 11) *--digits = ' ';
+    put_listing(prefix, prefix_length);
+    put_listing(digits, static_cast<uint64_t>(number + sizeof number - digits));
+    put_listing(file->key, strlen(file->key));
+    put_listing("\n", 1);
   }
+  flush_listing();
   errno = 0;
-  if (ostream_destroy(out) != 0) records_exit_failure(kUnableToList, system_text(errno));
+  if (ostream_destroy(listing.out) != 0) records_exit_failure(kUnableToList, system_text(errno));
 }
 
 void read_file(const char* name) {
