@@ -64,7 +64,7 @@ int write_all(int out, const unsigned char* data, uint64_t size) {
 }
 
 // Copies the archived file's bytes from the image descriptor to out: inside the kernel where it
-// can, else through the copy buffer. 0, or -1 when fewer bytes than the file's size could be read
+// can (Linux's copy_file_range), else through the copy buffer. 0, or -1 when fewer bytes than the file's size could be read
 // or written. The image's stream position is left alone.
 int copy_file(int image, const file_entry_t* file, int out) {
   // Both are at least 1; a file that would end beyond any offset cannot be read.
@@ -284,21 +284,21 @@ struct listing_t {
 };
 listing_t listing;
 
-void flush_listing() {
-  if (ostream_write_len(listing.out, listing.data, listing.used) != listing.used) {
-    records_exit_failure(kUnableToList, system_text(errno));
-  }
-  listing.used = 0;
+void write_listing(const void* data, uint64_t length) {
+  if (ostream_write_len(listing.out, data, length) != length) records_exit_failure(kUnableToList, system_text(errno));
 }
 
 void put_listing(const char* data, uint64_t length) {
-  if (listing.used + length > sizeof listing.data) flush_listing();
-  if (length > sizeof listing.data) {
-    if (ostream_write_len(listing.out, data, length) != length) records_exit_failure(kUnableToList, system_text(errno));
-    return;
+  if (listing.used + length > sizeof listing.data) {
+    write_listing(listing.data, listing.used);
+    listing.used = 0;
   }
-  memcpy(listing.data + listing.used, data, length);
-  listing.used += length;
+  if (length > sizeof listing.data) {
+    write_listing(data, length);
+  } else {
+    memcpy(listing.data + listing.used, data, length);
+    listing.used += length;
+  }
 }
 
 // The lines are those of runtime_log with "%10llu %s\n", "[pid] " and all, but gathered into
@@ -328,7 +328,7 @@ void list_files() {
     put_listing(file->key, strlen(file->key));
     put_listing("\n", 1);
   }
-  flush_listing();
+  write_listing(listing.data, listing.used);
   errno = 0;
   if (ostream_destroy(listing.out) != 0) records_exit_failure(kUnableToList, system_text(errno));
 }
