@@ -127,8 +127,13 @@ def compare_extract(args, work, label, files):
         # Dirty pages of the previous run would otherwise be written back during this one.
         os.sync()
 
-    ours = best_of(args.repeat, [args.extractor, "extract", out_dir, image], clear)
-    theirs = best_of(args.repeat, ["cp", "-r", tree, out_dir], clear)
+    # Turn about, so that a change in the machine's load falls on both alike.
+    ours = theirs = None
+    for _ in range(args.repeat):
+        mine = best_of(1, [args.extractor, "extract", out_dir, image], clear)
+        cp = best_of(1, ["cp", "-r", tree, out_dir], clear)
+        ours = mine if ours is None else min(ours, mine)
+        theirs = cp if theirs is None else min(theirs, cp)
     clear()
     mib = total / 1048576
     print(f"{label}: {len(names)} files, {mib:.1f} MiB")
