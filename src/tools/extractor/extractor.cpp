@@ -152,7 +152,8 @@ void enter_output(walk_t* walk, const char* file) {
   fs_mkdir_recursive(&output);
   bucket_release(&output);
   level_t* level = static_cast<level_t*>(dymarray_alloc(&walk->levels));
-  level->fd = open(walk->output, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // An empty output joins to names of the working directory's.
+  level->fd = open(walk->output[0] != '\0' ? walk->output : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   level->end = 0;
   bucket_cstring(&walk->components);
   if (level->fd < 0) refuse_file(walk, file);

@@ -373,13 +373,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ExistingCase{"DirectoryWhereAFileGoes", "f", "mkdir out/f"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(Extractor, OutputDirectoryThatIsALinkIsFollowed) {
+TEST_F(Extractor, OutputDirectoryThatIsALinkOrEmptyIsUsed) {
   tool_runs::make_image(path("a.img"), {"--data", "bin/app=hello"});
   std::filesystem::create_directory(path("real"));
   std::filesystem::create_directory_symlink("real", path("out"));
   ToolRun run = extractor({"extract", "out", "a.img"});
   EXPECT_EQ(run.status(), 0) << run.result.err;
   EXPECT_EQ(read_file(path("real/bin/app")), "hello");
+
+  // An empty output directory is the working directory.
+  ToolRun empty = extractor({"extract", "", "a.img"});
+  EXPECT_EQ(empty.status(), 0) << empty.result.err;
+  EXPECT_EQ(read_file(path("bin/app")), "hello");
 }
 
 // Files come in path order; deep paths, and paths with empty and "." components, still reach
