@@ -4,9 +4,10 @@
 usage: bench/tools_bench.py BUILD_DIR [options]
 
   extract   extractor extract of an archive of --files files totalling --megabytes MiB,
-            against cp -r of the same tree (target: at least 0.7 of cp's throughput)
+            against cp -r of the same tree (target: at least cp's throughput)
+  small     the same for --small-files files of 1 to 200 bytes each
   list      extractor list of an index of --list-files names, against tar -tf of a tar
-            holding the same names (target: faster than tar)
+            holding the same names (target: at least 1.5 times as fast as tar)
   tamsel    tamsel on a stables document of about --json-megabytes MB, against
             jq . > /dev/null on the same file (target: faster than jq)
   memory    peak resident memory of extract and read on a small and on a large file: it must
@@ -97,30 +98,19 @@ def report(label, ours, theirs, target):
     return ratio
 
 
-def bench_extract(args, work):
-    total = args.megabytes * 1024 * 1024
-    count = args.files
-    rng = random.Random(1)
-    # Sizes spread around the mean, adjusted so that they add up to the total.
-    sizes = [rng.randint(1, 2 * total // count) for _ in range(count)]
-    scale = total / sum(sizes)
-    sizes = [max(1, int(s * scale)) for s in sizes]
-    sizes[-1] += total - sum(sizes)
+def compare_extract(args, work, label, files):
+    """Writes files ((name, bytes) pairs) as a tree and as an archive, then times extractor
+    extract of the archive against cp -r of the tree. True when the target is met."""
     tree = os.path.join(work, "tree")
     names = []
-    block = os.urandom(4 * 1024 * 1024)
-    for i, size in enumerate(sizes):
-        name = f"d{i % 40:02d}/s{i % 7}/file{i:05d}.bin"
+    total = 0
+    for name, data in files:
         path = os.path.join(tree, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        if size < len(block):
-            start = (i * 7919) % (len(block) - size)
-            data = block[start:start + size]
-        else:
-            data = os.urandom(size)
         with open(path, "wb") as f:
             f.write(data)
         names.append(name)
+        total += len(data)
     image = os.path.join(work, "extract.img")
 
     def archived():
@@ -137,16 +127,57 @@ def bench_extract(args, work):
         # Dirty pages of the previous run would otherwise be written back during this one.
         os.sync()
 
-    ours = best_of(args.repeat, [args.extractor, "extract", out_dir, image], clear)
-    theirs = best_of(args.repeat, ["cp", "-r", tree, out_dir], clear)
+    # Turn about, so that a change in the machine's load falls on both alike.
+    ours = theirs = None
+    for _ in range(args.repeat):
+        mine = best_of(1, [args.extractor, "extract", out_dir, image], clear)
+        cp = best_of(1, ["cp", "-r", tree, out_dir], clear)
+        ours = mine if ours is None else min(ours, mine)
+        theirs = cp if theirs is None else min(theirs, cp)
     clear()
-    mib = args.megabytes
-    print(f"extract: {count} files, {mib} MiB")
+    mib = total / 1048576
+    print(f"{label}: {len(names)} files, {mib:.1f} MiB")
     print(f"  extractor extract {ours:.3f} s ({mib / ours:.0f} MiB/s), cp -r {theirs:.3f} s ({mib / theirs:.0f} MiB/s)")
-    ratio = report("throughput of extractor / cp -r", ours, theirs, "target: at least 0.70")
+    ratio = report("throughput of extractor / cp -r", ours, theirs, "target: at least 1.00")
     shutil.rmtree(tree)
     os.remove(image)
-    return ratio >= 0.7
+    return ratio >= 1.0
+
+
+def bench_extract(args, work):
+    total = args.megabytes * 1024 * 1024
+    count = args.files
+    rng = random.Random(1)
+    # Sizes spread around the mean, adjusted so that they add up to the total.
+    sizes = [rng.randint(1, 2 * total // count) for _ in range(count)]
+    scale = total / sum(sizes)
+    sizes = [max(1, int(s * scale)) for s in sizes]
+    sizes[-1] += total - sum(sizes)
+    block = os.urandom(4 * 1024 * 1024)
+
+    def files():
+        for i, size in enumerate(sizes):
+            if size < len(block):
+                start = (i * 7919) % (len(block) - size)
+                data = block[start:start + size]
+            else:
+                data = os.urandom(size)
+            yield f"d{i % 40:02d}/s{i % 7}/file{i:05d}.bin", data
+
+    return compare_extract(args, work, "extract", files())
+
+
+def bench_extract_small(args, work):
+    rng = random.Random(3)
+    block = os.urandom(4096)
+
+    def files():
+        for i in range(args.small_files):
+            size = rng.randint(1, 200)
+            start = rng.randrange(len(block) - size)
+            yield f"c{i % 50:02d}/t{i % 9}/small{i:06d}.txt", block[start:start + size]
+
+    return compare_extract(args, work, "extract of small files", files())
 
 
 def bench_list(args, work):
@@ -165,10 +196,10 @@ def bench_list(args, work):
     theirs = best_of(args.repeat, ["tar", "-tf", tar])
     print(f"list: {count} names")
     print(f"  extractor list {ours:.3f} s, tar -tf {theirs:.3f} s")
-    ratio = report("speed of extractor list / tar -tf", ours, theirs, "target: above 1.00")
+    ratio = report("speed of extractor list / tar -tf", ours, theirs, "target: at least 1.50")
     os.remove(image)
     os.remove(tar)
-    return ratio > 1.0
+    return ratio >= 1.5
 
 
 def find_jq(args):
@@ -255,13 +286,14 @@ def main(argv):
     parser.add_argument("build")
     parser.add_argument("--files", type=int, default=2000)
     parser.add_argument("--megabytes", type=int, default=512)
+    parser.add_argument("--small-files", type=int, default=100000)
     parser.add_argument("--list-files", type=int, default=100000)
     parser.add_argument("--json-megabytes", type=int, default=50)
     parser.add_argument("--memory-megabytes", type=int, default=256)
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--workdir", help="where the inputs go (default: a new temporary directory)")
     parser.add_argument("--install-jq", action="store_true")
-    parser.add_argument("--only", choices=["extract", "list", "tamsel", "memory"], action="append")
+    parser.add_argument("--only", choices=["extract", "small", "list", "tamsel", "memory"], action="append")
     args = parser.parse_args(argv[1:])
     args.extractor = os.path.join(os.path.abspath(args.build), "extractor")
     args.tamsel = os.path.join(os.path.abspath(args.build), "tamsel")
@@ -270,7 +302,7 @@ def main(argv):
             raise SystemExit(f"not built: {program}")
 
     work = tempfile.mkdtemp(prefix="tools-bench-", dir=args.workdir)
-    benches = {"extract": bench_extract, "list": bench_list, "tamsel": bench_tamsel, "memory": bench_memory}
+    benches = {"extract": bench_extract, "small": bench_extract_small, "list": bench_list, "tamsel": bench_tamsel, "memory": bench_memory}
     missed = []
     try:
         for name, bench in benches.items():

@@ -122,7 +122,6 @@ TEST(ArchiveIndex, DamagedIndexes) {
       {"duplicate path", index_record({{"bin/app", 87, 5}, {"a", 1, 1}, {"bin/app", 90, 1}}), "duplicate key"},
       {"changed fingerprint", changed, "fingerprint mismatch in binary data"},
       {"key length 0xFFFFFFFF", fingerprint + be32(1) + be32(0xFFFFFFFF) + "bin/app", "insufficient bytes to read entry key"},
-      {"last byte beyond a 64-bit seek", index_record({{"bin/app", INT64_MAX, 2}}), "offset and size out of range"},
   };
   for (const Case& c : cases) {
     Index index;
@@ -130,9 +129,9 @@ TEST(ArchiveIndex, DamagedIndexes) {
     EXPECT_EQ(image___archive_index___parse_bin_f(index.arena, index.root, in.get()), -1) << c.what;
     EXPECT_EQ(index.error(), c.error) << c.what;
   }
-  // The largest region that still ends within reach.
+  // Nothing adds offset and size while reading: an entry whose end passes any seek is still read.
   Index index;
-  MemoryIn in(index_record({{"bin/app", INT64_MAX - 1, 1}}));
+  MemoryIn in(index_record({{"bin/app", INT64_MAX, INT64_MAX}}));
   EXPECT_EQ(image___archive_index___parse_bin_f(index.arena, index.root, in.get()), 0) << index.error();
 }
 

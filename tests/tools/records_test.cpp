@@ -11,6 +11,7 @@
 #include "records/generated/data___stables.h"
 #include "records/generated/image___archive_index.h"
 #include "records/generated/image___version_info.h"
+#include "records/records_support.h"
 
 namespace {
 
@@ -319,7 +320,11 @@ TEST(RedBlackTree, StaysBalancedAndOrderedUnderRandomChanges) {
   for (int step = 0; step < 4000; step++) {
     std::string key = std::to_string(random() % 600);
     if (random() % 3 != 0) {
-      ix_entry_t* e = image___archive_index___root_t___packages___iwrite_create_entry(arena, root, key.c_str());
+      // Both ways of making an entry: the document's find and add, and the single descent.
+      ix_entry_t* e = random() % 2 == 0
+                          ? image___archive_index___root_t___packages___iwrite_create_entry(arena, root, key.c_str())
+                          : records_entry_create_unique(arena, root, &root->packages.tree, &root->packages.count,
+                                                        key.c_str(), key.size());
       EXPECT_EQ(e != nullptr, model.insert(key).second);
     } else {
       image___archive_index___root___packages_t___unlink_f(root, key.c_str());

@@ -1,9 +1,13 @@
 #include "extractor/extractor.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "lib/dymarray.h"
 #include "lib/fs.h"
 #include "lib/runtime.h"
 #include "lib/stream.h"
@@ -24,11 +28,16 @@ struct archive_state_t {
   header_root_t* header;
   dympage_t* index_arena;
   index_root_t* index;
+  struct stat identity;  // the image's device and inode, which no output may share
 };
 archive_state_t archive_state;
 
-// One copy buffer for the process, whatever the files' sizes. Pieces this large cost one read
-// and one write call each and stay within the processor's cache between the two.
+bool is_image(const struct stat& info) {
+  return info.st_dev == archive_state.identity.st_dev && info.st_ino == archive_state.identity.st_ino;
+}
+
+// One copy buffer for the process, whatever the files' sizes, for the copies that the kernel
+// cannot make on its own (standard output a pipe, another file system).
 constexpr uint64_t kCopyPieceSize = 256 * 1024;
 unsigned char copy_buffer[kCopyPieceSize];
 
@@ -39,16 +48,52 @@ const char kUnableToList[] = "Unable to list files, %s\n";
 // The system's text for a failed flush or close; the C library may leave no number behind.
 const char* system_text(int error) { return strerror(error != 0 ? error : EIO); }
 
-// Copies the archived file's bytes to out. 0, or -1 when the seek, a read or a write fell short.
-int copy_file(istream_t* image, const file_entry_t* file, ostream_t* out) {
-  // A stream that cannot seek would otherwise hand out whatever bytes come next.
-  if (istream_seek_pos(image, 0, file->offset.value) != 0) return -1;
+// Whether copy_file_range may be tried; it is given up for the run at its first refusal.
+bool direct_copy = true;
+
+// Writes all of data to out. 0, or -1 when the system took less.
+int write_all(int out, const unsigned char* data, uint64_t size) {
+  while (size > 0) {
+    ssize_t written = write(out, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return -1;
+    data += written;
+    size -= static_cast<uint64_t>(written);
+  }
+  return 0;
+}
+
+// Copies the archived file's bytes from the image descriptor to out: inside the kernel where it
+// can (Linux's copy_file_range), else through the copy buffer. 0, or -1 when fewer bytes than the file's size could be read
+// or written. The image's stream position is left alone.
+int copy_file(int image, const file_entry_t* file, int out) {
+  // Both are at least 1; a file that would end beyond any offset cannot be read.
+  uint64_t offset = static_cast<uint64_t>(file->offset.value);
   uint64_t remaining = static_cast<uint64_t>(file->size.value);
+  if (offset + remaining > static_cast<uint64_t>(INT64_MAX)) return -1;
+  loff_t position = static_cast<loff_t>(offset);
+  while (remaining > 0 && direct_copy) {
+    ssize_t copied = copy_file_range(image, &position, out, nullptr, remaining, 0);
+    if (copied > 0) {
+      remaining -= static_cast<uint64_t>(copied);
+    } else if (copied == 0) {
+      return -1;  // the image ends before the file does
+    } else if (errno == EINVAL || errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP ||
+               errno == EBADF) {
+      // Not a pair the kernel copies between (a pipe, an appending descriptor, another file
+      // system): the buffer carries on from where the kernel stopped.
+      direct_copy = false;
+    } else if (errno != EINTR) {
+      return -1;
+    }
+  }
   while (remaining > 0) {
     uint64_t piece = remaining < kCopyPieceSize ? remaining : kCopyPieceSize;
-    if (istream_read_len(image, copy_buffer, piece) != piece) return -1;
-    if (ostream_write_len(out, copy_buffer, piece) != piece) return -1;
-    remaining -= piece;
+    ssize_t got = pread(image, copy_buffer, piece, position);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0 || write_all(out, copy_buffer, static_cast<uint64_t>(got)) != 0) return -1;
+    position += got;
+    remaining -= static_cast<uint64_t>(got);
   }
   return 0;
 }
@@ -70,69 +115,241 @@ bool is_safe_name(const char* name) {
   }
 }
 
+// The directories that extraction walks through, held open from one file to the next: files
+// come in path order, so most share their directory, or most of it, with the file before. Every
+// directory below the output one is entered without following a link, so nothing that already
+// exists there can lead a file outside it.
+struct level_t {
+  int fd;        // the open directory; -1 when not held (see kHeldLevels)
+  uint64_t end;  // where its name ends in walk_t::components
+};
+struct walk_t {
+  const char* output;   // the output directory as given; it may be a link
+  bucket_t components;  // the names of the levels below output, joined by '/'
+  dymarray_t levels;    // level_t: [0] output itself, then one per component; empty before the first file
+};
+
+// Levels below this one are held only while they are the deepest, so a path of thousands of
+// components does not run out of descriptors.
+constexpr uint64_t kHeldLevels = 64;
+
+level_t* level_at(walk_t* walk, uint64_t index) { return static_cast<level_t*>(dymarray_at(&walk->levels, index)); }
+uint64_t depth_of(const walk_t* walk) { return dymarray_size(&walk->levels) - 1; }
+
+[[noreturn]] void refuse_file(const walk_t* walk, const char* name) {
+  bucket_t destination;
+  fs_init(&destination, walk->output);
+  fs_join(&destination, name);
+  records_exit_failure(kUnableToWrite, bucket_cstring(&destination));
+}
+
+// Opens the output directory, creating it and its parents when missing. The user named it, so
+// it is followed even when it is a link.
+void enter_output(walk_t* walk, const char* file) {
+  bucket_t output;
+  fs_init(&output, walk->output);
+  // A failure here shows in the open.
+  fs_mkdir_recursive(&output);
+  bucket_release(&output);
+  level_t* level = static_cast<level_t*>(dymarray_alloc(&walk->levels));
+  // An empty output joins to names of the working directory's.
+  level->fd = open(walk->output[0] != '\0' ? walk->output : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  level->end = 0;
+  bucket_cstring(&walk->components);
+  if (level->fd < 0) refuse_file(walk, file);
+}
+
+// Enters the directory name (length bytes, not terminated) below the deepest level, creating it
+// when it is missing. A link or anything but a directory there refuses the file.
+void enter_directory(walk_t* walk, const char* name, size_t length, const char* file) {
+  bucket_t* components = &walk->components;
+  if (components->length > 0) bucket_push(components, '/');
+  uint64_t start = components->length;
+  for (size_t i = 0; i < length; i++) bucket_push(components, name[i]);
+  const char* entry = components->data + start;
+  uint64_t depth = depth_of(walk);
+  int parent = level_at(walk, depth)->fd;
+  const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = openat(parent, entry, flags);
+  if (fd < 0 && errno == ENOENT) {
+    // A dangling link makes mkdirat fail with EEXIST, and the open below then refuses it.
+    if (mkdirat(parent, entry, 0777) != 0 && errno != EEXIST) refuse_file(walk, file);
+    fd = openat(parent, entry, flags);
+  }
+  if (fd < 0) refuse_file(walk, file);
+  if (depth > kHeldLevels) {
+    close(parent);
+    level_at(walk, depth)->fd = -1;
+  }
+  level_t* level = static_cast<level_t*>(dymarray_alloc(&walk->levels));
+  level->fd = fd;
+  level->end = components->length;
+}
+
+// Closes the levels below depth.
+void leave_directories(walk_t* walk, uint64_t depth) {
+  for (uint64_t index = depth + 1; index <= depth_of(walk); index++) {
+    if (level_at(walk, index)->fd >= 0) close(level_at(walk, index)->fd);
+  }
+  dymarray_rewind(&walk->levels, depth + 1);
+  bucket_drop(&walk->components, walk->components.length - level_at(walk, depth)->end);
+}
+
+// The next component of [*cursor, end) that is neither empty nor "." (which add nothing to a
+// path); its length in *length. Null when none is left.
+const char* next_component(const char** cursor, const char* end, size_t* length) {
+  while (*cursor < end) {
+    const char* start = *cursor;
+    const char* slash = static_cast<const char*>(memchr(start, '/', static_cast<size_t>(end - start)));
+    const char* stop = slash != nullptr ? slash : end;
+    *cursor = slash != nullptr ? slash + 1 : end;
+    *length = static_cast<size_t>(stop - start);
+    if (*length > 1 || (*length == 1 && start[0] != '.')) return start;
+  }
+  return nullptr;
+}
+
+// The open directory that holds the file name, whose last component starts at leaf, entered
+// from the levels that it shares with the file before.
+int directory_of(walk_t* walk, const char* name, const char* leaf) {
+  if (dymarray_size(&walk->levels) == 0) enter_output(walk, name);
+  const char* cursor = name;
+  const char* component;
+  size_t length;
+  uint64_t shared = 0;
+  while (shared < depth_of(walk) && (component = next_component(&cursor, leaf, &length)) != nullptr) {
+    uint64_t start = shared == 0 ? 0 : level_at(walk, shared)->end + 1;
+    if (level_at(walk, shared + 1)->end - start != length ||
+        memcmp(walk->components.data + start, component, length) != 0) {
+      break;
+    }
+    shared++;
+  }
+  // Of the deep levels only the deepest is held; the others are entered again.
+  if (shared < depth_of(walk) && shared > kHeldLevels) shared = kHeldLevels;
+  leave_directories(walk, shared);
+  cursor = name;
+  for (uint64_t skipped = 0; skipped < shared; skipped++) next_component(&cursor, leaf, &length);
+  while ((component = next_component(&cursor, leaf, &length)) != nullptr) {
+    enter_directory(walk, component, length, name);
+  }
+  return level_at(walk, depth_of(walk))->fd;
+}
+
+// Opens the file leaf in directory for writing, created or emptied. Refuses, before anything is
+// truncated, a link (O_NOFOLLOW), whatever is not a regular file, and the image itself.
+int open_file(const walk_t* walk, int directory, const char* leaf, const char* name) {
+  // O_NONBLOCK: opening a FIFO without a reader must not wait for one. Regular files ignore it.
+  int fd = openat(directory, leaf, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  struct stat info;
+  bool usable = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !is_image(info);
+  // Only a file that has bytes is truncated: ext4 writes a truncated file out on close.
+  if (usable && info.st_size > 0 && ftruncate(fd, 0) != 0) usable = false;
+  if (!usable) refuse_file(walk, name);
+  return fd;
+}
+
 void extract_files(const char* output) {
+  walk_t walk;
+  walk.output = output;
+  bucket_nil(&walk.components);
+  dymarray_init(&walk.levels, sizeof(level_t), 16);
+  const int image = fs_file_descriptor(archive_state.image);
   alignas(8) unsigned char iterator[image___archive_index___root___packages_t___it_bsize];
   for (const file_entry_t* file =
            image___archive_index___root___packages_t___cit_init(archive_state.index->packages.tree, iterator);
        file != nullptr; file = image___archive_index___root___packages_t___cit_next(iterator)) {
     if (!is_safe_name(file->key)) records_exit_failure(kUnableToExtract, file->key);
-    bucket_t destination;
-    bucket_nil(&destination);
-    fs_init(&destination, output);
-    fs_join(&destination, file->key);
-    // Only the missing directories are made before the one open that creates the file: a
-    // second open that truncates the new, empty file makes ext4 write it out on close.
-    bucket_t directory;
-    bucket_nil(&directory);
-    fs_dirname(&destination, &directory);
-    // A failure here shows when the file is opened.
-    fs_mkdir_recursive(&directory);
-    bucket_release(&directory);
-    ostream_t* out = fs_open_write(&destination);
-    if (out == nullptr) records_exit_failure(kUnableToWrite, bucket_cstring(&destination));
-    int copied = copy_file(archive_state.image, file, out);
+    const char* slash = strrchr(file->key, '/');
+    const char* leaf = slash != nullptr ? slash + 1 : file->key;
+    // A name that ends in "/" or "." names a directory.
+    if (leaf[0] == '\0' || strcmp(leaf, ".") == 0) refuse_file(&walk, file->key);
+    int out = open_file(&walk, directory_of(&walk, file->key, leaf), leaf, file->key);
+    int copied = copy_file(image, file, out);
     // The file is complete only once its close succeeded.
-    if (ostream_destroy(out) != 0 || copied != 0) records_exit_failure(kUnableToExtract, file->key);
-    bucket_release(&destination);
+    if (close(out) != 0 || copied != 0) records_exit_failure(kUnableToExtract, file->key);
+  }
+  if (dymarray_size(&walk.levels) > 0) {
+    leave_directories(&walk, 0);
+    close(level_at(&walk, 0)->fd);
+  }
+  dymarray_destroy(&walk.levels);
+  bucket_release(&walk.components);
+}
+
+// Output gathered into large writes.
+struct listing_t {
+  ostream_t* out;
+  uint64_t used;
+  char data[64 * 1024];
+};
+listing_t listing;
+
+void write_listing(const void* data, uint64_t length) {
+  if (ostream_write_len(listing.out, data, length) != length) records_exit_failure(kUnableToList, system_text(errno));
+}
+
+void put_listing(const char* data, uint64_t length) {
+  if (listing.used + length > sizeof listing.data) {
+    write_listing(listing.data, listing.used);
+    listing.used = 0;
+  }
+  if (length > sizeof listing.data) {
+    write_listing(data, length);
+  } else {
+    memcpy(listing.data + listing.used, data, length);
+    listing.used += length;
   }
 }
 
-// The lines are those of runtime_log, "[pid] " and all, but go out through standard output's
-// buffer: a flush per line would cost two system calls for each of many thousand files.
+// The lines are those of runtime_log with "%10llu %s\n", "[pid] " and all, but gathered into
+// large writes and formatted by hand: a flush per line would cost two system calls for each of
+// many thousand files, and printf's formatting costs more than the rest of the listing.
 void list_files() {
-  ostream_t* out = ostream_create_stdout();
-  const int pid = runtime_pid();
+  listing.out = ostream_create_stdout();
+  listing.used = 0;
+  char prefix[32];
+  const uint64_t prefix_length = static_cast<uint64_t>(snprintf(prefix, sizeof prefix, "[%d] ", runtime_pid()));
   errno = 0;
   alignas(8) unsigned char iterator[image___archive_index___root___packages_t___it_bsize];
   for (const file_entry_t* file =
            image___archive_index___root___packages_t___cit_init(archive_state.index->packages.tree, iterator);
        file != nullptr; file = image___archive_index___root___packages_t___cit_next(iterator)) {
-    char head[64];
-    uint64_t head_length = static_cast<uint64_t>(
-        snprintf(head, sizeof head, "[%d] %10llu ", pid, static_cast<unsigned long long>(file->size.value)));
-    uint64_t key_length = strlen(file->key);
-    if (ostream_write_len(out, head, head_length) != head_length ||
-        ostream_write_len(out, file->key, key_length) != key_length || ostream_write_len(out, "\n", 1) != 1) {
-      records_exit_failure(kUnableToList, system_text(errno));
+    // The size right-aligned in at least 10 columns, then a blank.
+    char number[24];
+    char* digits = number + sizeof number;
+    *--digits = ' ';
+    for (uint64_t size = static_cast<uint64_t>(file->size.value); size != 0 || digits == number + sizeof number - 1;
+         size /= 10) {
+      *--digits = static_cast<char>('0' + size % 10);
     }
+    while (number + sizeof number - digits < 11) *--digits = ' ';
+    put_listing(prefix, prefix_length);
+    put_listing(digits, static_cast<uint64_t>(number + sizeof number - digits));
+    put_listing(file->key, strlen(file->key));
+    put_listing("\n", 1);
   }
+  write_listing(listing.data, listing.used);
   errno = 0;
-  if (ostream_destroy(out) != 0) records_exit_failure(kUnableToList, system_text(errno));
+  if (ostream_destroy(listing.out) != 0) records_exit_failure(kUnableToList, system_text(errno));
 }
 
 void read_file(const char* name) {
   const file_entry_t* file = image___archive_index___root___packages_t___find_cf(archive_state.index, name);
   if (file == nullptr) records_exit_failure(kUnableToExtract, name);
-  ostream_t* out = ostream_create_stdout();
-  int copied = copy_file(archive_state.image, file, out);
-  // Standard output is buffered: a failed write may only show in the final flush.
-  if (ostream_destroy(out) != 0 || copied != 0) records_exit_failure(kUnableToExtract, name);
+  // Nothing went through standard output's buffer, so the bytes go straight to its descriptor.
+  if (copy_file(fs_file_descriptor(archive_state.image), file, STDOUT_FILENO) != 0) {
+    records_exit_failure(kUnableToExtract, name);
+  }
 }
 
 void write_version(const char* output) {
   bucket_t path;
   bucket_nil(&path);
   fs_init(&path, output);
+  // Opening for writing truncates: the image itself must be refused before.
+  struct stat info;
+  if (stat(output, &info) == 0 && is_image(info)) records_exit_failure(kUnableToWrite, output);
   ostream_t* out = fs_open_write(&path);
   if (out == nullptr) records_exit_failure(kUnableToWrite, output);
   if (image___version_info___serialize_bin_f(archive_state.header, out) != 0) {
@@ -153,7 +370,9 @@ void Extractor::entry_point(image___extractor___root_t* arguments) {
   fs_init(&path, arguments->image);
   state.image = fs_open_read(&path);
   bucket_release(&path);
-  if (state.image == nullptr) records_exit_failure("Unable to open '%s' for reading\n", arguments->image);
+  if (state.image == nullptr || fstat(fs_file_descriptor(state.image), &state.identity) != 0) {
+    records_exit_failure("Unable to open '%s' for reading\n", arguments->image);
+  }
 
   state.header_arena = image___version_info___create_allocator_f();
   state.header = image___version_info___root_t___allocate_f(state.header_arena);

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 
 #include "internal.h"
 
@@ -15,9 +16,20 @@ unsigned char* page_data(dympage_page_t* page) {
 
 unsigned char* page_end(const dympage_page_t* page) { return page->cursor + page->remaining; }
 
+// Pages come zeroed from calloc, which gets large ones straight from the system without writing
+// them, and no byte of a page is handed out twice: blocks need no zeroing of their own.
 dympage_page_t* new_page(dympage_page_t* next, uint64_t size) {
   dympage_page_t* page =
-      static_cast<dympage_page_t*>(tools_malloc(tools_add_size(size, sizeof(dympage_page_t))));
+      static_cast<dympage_page_t*>(tools_calloc(tools_add_size(size, sizeof(dympage_page_t))));
+#ifdef MADV_HUGEPAGE
+  // Linux: a large document fills its pages with many small blocks, and a fault for every 4 KiB
+  // of them costs more than the records themselves. Only the page's aligned inside is asked for
+  // huge pages, so a small document that stays in the first 2 MiB keeps small ones.
+  const uintptr_t huge = uintptr_t{2} << 20;
+  uintptr_t start = (reinterpret_cast<uintptr_t>(page) + huge - 1) & ~(huge - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(page) + size) & ~(huge - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
   page->next = next;
   page->cursor = page_data(page);
   page->remaining = size;
@@ -40,7 +52,6 @@ void* carve(dympage_page_t** head, uint64_t page_size, uint64_t length, uint64_t
           unsigned char* block = page->cursor;
           page->cursor += length;
           page->remaining -= length;
-          memset(block, 0, length);
           return block;
         }
       }

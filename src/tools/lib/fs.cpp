@@ -240,6 +240,11 @@ istream_t* fs_open_read(bucket_t* path) {
   return &stream->base;
 }
 
+int fs_file_descriptor(istream_t* stream) {
+  if (stream == nullptr) return -1;
+  return fileno(reinterpret_cast<file_istream_t*>(stream)->file);
+}
+
 ostream_t* fs_open_write(bucket_t* path) {
   FILE* file = fopen(path_text(path), "wb");
   if (file == nullptr) return nullptr;

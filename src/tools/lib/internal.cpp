@@ -17,6 +17,12 @@ void* tools_malloc(uint64_t size) {
   return block;
 }
 
+void* tools_calloc(uint64_t size) {
+  void* block = calloc(size == 0 ? 1 : size, 1);
+  if (block == nullptr) tools_out_of_memory();
+  return block;
+}
+
 void* tools_realloc(void* block, uint64_t size) {
   void* moved = realloc(block, size == 0 ? 1 : size);
   if (moved == nullptr) tools_out_of_memory();

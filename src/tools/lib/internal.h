@@ -7,6 +7,8 @@
 // its first failure anyway, and no caller could go on without the memory.
 [[noreturn]] void tools_out_of_memory();
 void* tools_malloc(uint64_t size);
+// As tools_malloc, with every byte zero.
+void* tools_calloc(uint64_t size);
 void* tools_realloc(void* block, uint64_t size);
 uint64_t tools_add_size(uint64_t a, uint64_t b);
 uint64_t tools_mul_size(uint64_t a, uint64_t b);

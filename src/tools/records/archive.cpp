@@ -1,9 +1,11 @@
 #include "records/archive.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include "lib/stream.h"
 #include "records/bin_io.h"
+#include "records/records_support.h"
 #include "records/version_info.h"
 
 namespace {
@@ -18,7 +20,10 @@ int read_entry(dympage_t* arena, root_t* root, istream_t* in) {
   if (!bin_read_u32(in, &key_length)) return records_fail(root, bin_text_short_uint32);
   char* key = bin_read_block(in, key_length);
   if (key == nullptr) return records_fail(root, bin_text_short_key);
-  entry_t* entry = image___archive_index___root_t___packages___iwrite_create_entry(arena, root, key);
+  // What iwrite_create_entry does, in one descent of the tree instead of two: an index holds
+  // many entries.
+  entry_t* entry = records_entry_create_unique(arena, root, &root->packages.tree, &root->packages.count, key,
+                                               strlen(key));
   free(key);
   if (entry == nullptr) return records_fail(root, bin_text_duplicate_key);
   uint64_t offset, size;
@@ -29,10 +34,6 @@ int read_entry(dympage_t* arena, root_t* root, istream_t* in) {
   if (!bin_read_u64(in, &size)) return records_fail(root, text_short_int64);
   if (image___archive_index___root___packages_t___size___iwrite_set(arena, entry, static_cast<int64_t>(size)) != 0) {
     return -1;
-  }
-  // Both are at least 1 here; a file's last byte must lie within reach of a 64-bit seek.
-  if (entry->offset.value > INT64_MAX - entry->size.value) {
-    return records_fail(root, "offset and size out of range");
   }
   return 0;
 }

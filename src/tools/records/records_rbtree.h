@@ -107,6 +107,22 @@ void insert(E** slot, E* e) {
   fix_insert(slot, left);
 }
 
+/* As insert, for a key not yet present: false, with the tree unchanged, when it is. */
+template <class E>
+bool insert_unique(E** slot, E* e) {
+  if (*slot == nullptr) {
+    *slot = e;
+    return true;
+  }
+  E* t = *slot;
+  int c = strcmp(e->key, t->key);
+  if (c == 0) return false;
+  bool left = c < 0;
+  if (!insert_unique(left ? &t->left : &t->right, e)) return false;
+  fix_insert(slot, left);
+  return true;
+}
+
 /* The subtree on one side of *slot lost one black level; returns whether *slot's subtree did. */
 template <class E>
 bool fix_shrunk(E** slot, bool left_shrunk) {
@@ -208,6 +224,18 @@ void records_rb_add(E** tree, E* e) {
   e->colour = RECORDS_RED;
   records_detail::insert(tree, e);
   (*tree)->colour = RECORDS_BLACK;
+}
+
+/* Links e unless an entry with its key is present: one descent where a find and an add take two.
+ * Returns false, with the tree unchanged, for a present key. */
+template <class E>
+bool records_rb_add_unique(E** tree, E* e) {
+  e->left = nullptr;
+  e->right = nullptr;
+  e->colour = RECORDS_RED;
+  if (!records_detail::insert_unique(tree, e)) return false;
+  (*tree)->colour = RECORDS_BLACK;
+  return true;
 }
 
 /* Unlinks the very entry e. An entry that is not in the tree changes nothing. */

@@ -87,14 +87,32 @@ int records_natural_set(Root* root, records_natural_t* property, int64_t value,
   return 0;
 }
 
+/* A new entry with a copy of the key, not yet linked anywhere. */
+template <class E, class Owner>
+E* records_entry_new(dympage_t* arena, Owner* owner, const char* key, uint64_t key_length) {
+  E* entry = static_cast<E*>(dympage_alloc(arena, sizeof(E), 8));
+  entry->key = records_allocate_text(arena, key, key_length);
+  entry->owner = owner;
+  return entry;
+}
+
 /* Makes a new entry of a collection whose tree and count are given; no duplicate test. */
 template <class E, class Owner>
 E* records_entry_allocate(dympage_t* arena, Owner* owner, E** tree, uint64_t* count,
                           const char* key, uint64_t key_length) {
-  E* entry = static_cast<E*>(dympage_alloc(arena, sizeof(E), 8));
-  entry->key = records_allocate_text(arena, key, key_length);
-  entry->owner = owner;
+  E* entry = records_entry_new<E>(arena, owner, key, key_length);
   records_rb_add(tree, entry);
+  (*count)++;
+  return entry;
+}
+
+/* As records_entry_allocate for a key not yet present; null, with the collection unchanged, when
+ * it is (the entry's bytes then stay unused in the arena). */
+template <class E, class Owner>
+E* records_entry_create_unique(dympage_t* arena, Owner* owner, E** tree, uint64_t* count,
+                               const char* key, uint64_t key_length) {
+  E* entry = records_entry_new<E>(arena, owner, key, key_length);
+  if (!records_rb_add_unique(tree, entry)) return nullptr;
   (*count)++;
   return entry;
 }

@@ -330,7 +330,13 @@ TEST(FsStreams, FileReadsEndShortAndSeek) {
   EXPECT_EQ(buffer[0], 3);
   EXPECT_EQ(istream_seek_pos(in, 7, 0), 7);
   EXPECT_NE(istream_seek_pos(in, 0, -1), 0);
+  // The descriptor reads at an offset of its own without moving the stream.
+  EXPECT_EQ(pread(fs_file_descriptor(in), buffer, 2, 50), 2);
+  EXPECT_EQ(buffer[1], 51);
+  EXPECT_EQ(istream_read_len(in, buffer, 1), 1u);
+  EXPECT_EQ(buffer[0], 4);
   istream_destroy(in);
+  EXPECT_EQ(fs_file_descriptor(nullptr), -1);
 
   Path missing(dir.file("missing"));
   EXPECT_EQ(fs_open_read(&missing.b), nullptr);

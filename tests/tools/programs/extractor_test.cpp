@@ -2,8 +2,11 @@
 // what it leaves on disk.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <set>
 #include <string>
@@ -322,6 +325,169 @@ TEST_F(Extractor, NamesWithDotsThatStayInside) {
             (std::set<std::string>{"a", "b/", "b/c", "..d", "e../", "e../f"}));
 }
 
+// --- What already exists in the output directory ----------------------------------------
+
+struct ExistingCase {
+  const char* label;
+  const char* entry;    // archived between "a" (written first) and "z"
+  const char* prepare;  // shell commands run in the test directory beforehand
+};
+
+void PrintTo(const ExistingCase& c, std::ostream* os) { *os << c.label; }
+
+class ExistingInTheOutput : public ::testing::TestWithParam<ExistingCase> {};
+
+// Nothing that is already in the output leads a file outside it or blocks: the entry is refused
+// as a file that cannot be opened, the files before it stay, and nothing outside changes.
+TEST_P(ExistingInTheOutput, IsNeitherFollowedNorWaitedFor) {
+  const ExistingCase& c = GetParam();
+  test_support::TempDir dir;
+  tool_runs::make_image(dir.file("a.img"),
+                        {"--data", "a=first", "--data", std::string(c.entry) + "=bad", "--data", "z=last"});
+  ToolRun prepare = tool_runs::run_shell(std::string("mkdir -p out outside && echo precious > victim && ") + c.prepare,
+                                         {}, dir.path());
+  ASSERT_EQ(prepare.status(), 0) << prepare.result.err;
+  std::set<std::string> before = tool_runs::tree(dir.path());
+
+  ToolRun run = tool_runs::run({EXTRACTOR_PATH, "extract", "out", "a.img"}, dir.path(), 10);
+  EXPECT_FALSE(run.result.timed_out);
+  EXPECT_EQ(run.status(), 1);
+  EXPECT_EQ(run.result.err, run.prefix + "Unable to open 'out/" + c.entry + "' for writing\n");
+  EXPECT_EQ(read_file(dir.file("out/a")), "first");
+  before.insert("out/a");
+  EXPECT_EQ(tool_runs::tree(dir.path()), before);
+  EXPECT_EQ(read_file(dir.file("victim")), "precious\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExistingInTheOutput,
+    ::testing::Values(ExistingCase{"LinkToADirectoryOutside", "link/x", "ln -s ../outside out/link"},
+                      ExistingCase{"LinkToAFile", "f", "ln -s ../victim out/f"},
+                      ExistingCase{"LinkToAFileInADirectory", "d/f", "mkdir out/d && ln -s ../../victim out/d/f"},
+                      ExistingCase{"DanglingLink", "f", "ln -s ../outside/new out/f"},
+                      ExistingCase{"DanglingLinkAsDirectory", "link/x", "ln -s ../outside/new out/link"},
+                      ExistingCase{"Fifo", "f", "mkfifo out/f"},
+                      ExistingCase{"LinkInTheMiddle", "m/link/x",
+                                   "mkdir out/m && ln -s ../../outside out/m/link"},
+                      ExistingCase{"FileWhereADirectoryGoes", "m/x", "echo file > out/m"},
+                      ExistingCase{"DirectoryWhereAFileGoes", "f", "mkdir out/f"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Extractor, OutputDirectoryThatIsALinkOrEmptyIsUsed) {
+  tool_runs::make_image(path("a.img"), {"--data", "bin/app=hello"});
+  std::filesystem::create_directory(path("real"));
+  std::filesystem::create_directory_symlink("real", path("out"));
+  ToolRun run = extractor({"extract", "out", "a.img"});
+  EXPECT_EQ(run.status(), 0) << run.result.err;
+  EXPECT_EQ(read_file(path("real/bin/app")), "hello");
+
+  // An empty output directory is the working directory.
+  ToolRun empty = extractor({"extract", "", "a.img"});
+  EXPECT_EQ(empty.status(), 0) << empty.result.err;
+  EXPECT_EQ(read_file(path("bin/app")), "hello");
+}
+
+// Files come in path order; deep paths, and paths with empty and "." components, still reach
+// the directories they share with the files before them.
+TEST_F(Extractor, DirectoriesSharedBetweenFiles) {
+  std::string deep;
+  for (int i = 0; i < 100; i++) deep += "d/";
+  std::vector<std::string> names = {deep + "x", deep.substr(0, 160) + "y", deep.substr(0, 180) + "e/w",
+                                    deep.substr(0, 20) + "v", "p/./q//r", "p/q/s", "p/t", "u"};
+  std::vector<std::string> options;
+  for (const std::string& name : names) options.insert(options.end(), {"--data", name + "=" + name});
+  tool_runs::make_image(path("a.img"), options);
+  ToolRun run = extractor({"extract", "out", "a.img"});
+  EXPECT_EQ(run.status(), 0) << run.result.err;
+  for (const std::string& name : names) EXPECT_EQ(read_file(path("out/" + name)), name);
+}
+
+// --- Outputs that are the image itself ---------------------------------------------------
+
+class OntoTheImage : public Extractor {
+ protected:
+  void SetUp() override {
+    tool_runs::make_image(path("a.img"), {"--data", "a.img=overwritten", "--data", "h=overwritten"});
+    image = read_file(path("a.img"));
+  }
+  void expect_refused(const ToolRun& run, const std::string& output) {
+    EXPECT_EQ(run.status(), 1);
+    EXPECT_EQ(run.result.err, run.prefix + "Unable to open '" + output + "' for writing\n");
+    EXPECT_TRUE(read_file(path("a.img")) == image);
+  }
+  std::string image;
+};
+
+TEST_F(OntoTheImage, ExtractRefusesIt) {
+  expect_refused(extractor({"extract", ".", "a.img"}), "./a.img");
+  // Another name for the same file.
+  std::filesystem::create_directory(path("out"));
+  std::filesystem::create_hard_link(path("a.img"), path("out/h"));
+  expect_refused(extractor({"extract", "out", "out/h"}), "out/h");
+  // The first entry was written; the hard link is the image read.
+  EXPECT_EQ(read_file(path("out/a.img")), "overwritten");
+}
+
+TEST_F(OntoTheImage, VersionRefusesIt) {
+  expect_refused(extractor({"version", "a.img", "a.img"}), "a.img");
+  std::filesystem::create_symlink("a.img", path("link.img"));
+  expect_refused(extractor({"version", "link.img", "a.img"}), "link.img");
+}
+
+// --- Entries that no read reaches --------------------------------------------------------
+
+TEST_F(Extractor, EntryBeyondAnyOffsetFailsOnlyWhenRead) {
+  tool_runs::make_image(path("a.img"), {"--system", "web=3", "--data", "a=hello",
+                                        "--entry", "big=9223372036854775807:2", "--data", "c=see"});
+  ToolRun list = extractor({"list", "a.img"});
+  EXPECT_EQ(list.status(), 0);
+  EXPECT_EQ(list.result.out, list.prefix + "         5 a\n" + list.prefix + "         2 big\n" +
+                                 list.prefix + "         3 c\n");
+  ToolRun version = extractor({"version", "v.bin", "a.img"});
+  EXPECT_EQ(version.status(), 0);
+  EXPECT_EQ(read_file(path("v.bin")), kHeader);
+  ToolRun other = extractor({"read", "c", "a.img"});
+  EXPECT_EQ(other.status(), 0);
+  EXPECT_EQ(other.result.out, "see");
+
+  ToolRun read = extractor({"read", "big", "a.img"});
+  EXPECT_EQ(read.status(), 1);
+  EXPECT_EQ(read.result.err, read.prefix + "Unable to extract file 'big'\n");
+  ToolRun extract = extractor({"extract", "out", "a.img"});
+  EXPECT_EQ(extract.status(), 1);
+  EXPECT_EQ(extract.result.err, extract.prefix + "Unable to extract file 'big'\n");
+  EXPECT_EQ(read_file(path("out/a")), "hello");
+}
+
+// An image of more than 4 GiB, sparse, with a file beyond 4 GiB.
+TEST_F(Extractor, FileBeyondFourGibibytes) {
+  const uint64_t far = (uint64_t{5} << 30) + 3;
+  const std::string high = "bytes far out";
+  std::string index = index_record({{"low", 87, 5}, {"high", far, high.size()}});
+  {
+    std::ofstream image(path("a.img"), std::ios::binary);
+    image << kHeader << "hello";
+    image.seekp(static_cast<std::streamoff>(far));
+    image << high << index << trailer(far + high.size());
+    ASSERT_TRUE(image.good());
+  }
+  struct stat info;
+  ASSERT_EQ(stat(path("a.img").c_str(), &info), 0);
+  ASSERT_GT(static_cast<uint64_t>(info.st_size), far);
+  ASSERT_LT(static_cast<uint64_t>(info.st_blocks) * 512, uint64_t{1} << 20) << "the image is not sparse";
+
+  ToolRun list = extractor({"list", "a.img"});
+  EXPECT_EQ(list.status(), 0);
+  EXPECT_EQ(list.result.out, list.prefix + "        13 high\n" + list.prefix + "         5 low\n");
+  ToolRun read = extractor({"read", "high", "a.img"});
+  EXPECT_EQ(read.status(), 0);
+  EXPECT_EQ(read.result.out, high);
+  ToolRun extract = extractor({"extract", "out", "a.img"});
+  EXPECT_EQ(extract.status(), 0) << extract.result.err;
+  EXPECT_EQ(read_file(path("out/high")), high);
+  EXPECT_EQ(read_file(path("out/low")), "hello");
+}
+
 // --- Archives that cannot be opened ------------------------------------------------------
 
 struct BrokenCase {
@@ -392,9 +558,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"IndexSizeZero", archive_with_index(index_record({{"a", 87, 0}})),
                    kIndexFailed + "illegal value for natural number"},
         BrokenCase{"IndexDuplicatePath", archive_with_index(index_record({{"a", 87, 5}, {"a", 87, 1}})),
-                   kIndexFailed + "duplicate key"},
-        BrokenCase{"IndexBeyondAnySeek", archive_with_index(index_record({{"a", INT64_MAX, 2}})),
-                   kIndexFailed + "offset and size out of range"}),
+                   kIndexFailed + "duplicate key"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Extractor, ImageThatCannotBeOpened) {

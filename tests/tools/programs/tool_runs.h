@@ -24,14 +24,16 @@ struct ToolRun {
 };
 
 // Runs argv (argv[0] a path) in cwd (empty: inherited). The pid of argv[0] fills the prefix, so
-// a shell that ends by exec'ing a tool gives the tool's prefix.
-inline ToolRun run(const std::vector<std::string>& argv, const std::string& cwd = "") {
+// a shell that ends by exec'ing a tool gives the tool's prefix. A run still going after
+// timeout_seconds is killed (result.timed_out).
+inline ToolRun run(const std::vector<std::string>& argv, const std::string& cwd = "",
+                   int timeout_seconds = 60) {
   test_support::ProcessOptions options;
   options.cwd = cwd;
   test_support::Subprocess process(argv, options);
   process.close_stdin();
   ToolRun run;
-  run.result = process.wait();
+  run.result = process.wait(timeout_seconds);
   run.prefix = "[" + std::to_string(process.pid()) + "] ";
   return run;
 }
