@@ -1,7 +1,7 @@
 #include "dympage.h"
 
 #include <stdlib.h>
-#include <string.h>
+#include <sys/mman.h>
 
 #include "internal.h"
 
@@ -15,12 +15,29 @@ unsigned char* page_data(dympage_page_t* page) {
 
 unsigned char* page_end(const dympage_page_t* page) { return page->cursor + page->remaining; }
 
+// Linux: filling a large document is bound by the first touch of each page of memory; huge
+// pages make that a fault per 2 MiB instead of per 4 KiB. Only a hint, and absent elsewhere.
+void advise_huge_pages(dympage_page_t* page) {
+#ifdef MADV_HUGEPAGE
+  const uintptr_t huge = uintptr_t{2} << 20;
+  uintptr_t begin = (reinterpret_cast<uintptr_t>(page) + huge - 1) & ~(huge - 1);
+  uintptr_t end = reinterpret_cast<uintptr_t>(page_end(page)) & ~(huge - 1);
+  if (begin < end) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)page;
+#endif
+}
+
+// Pages come zeroed from calloc, which takes a large block fresh from the system without
+// writing it, and each byte of a page is handed out once: blocks need no zeroing of their own.
 dympage_page_t* new_page(dympage_page_t* next, uint64_t size) {
-  dympage_page_t* page =
-      static_cast<dympage_page_t*>(tools_malloc(tools_add_size(size, sizeof(dympage_page_t))));
+  void* block = calloc(1, tools_add_size(size, sizeof(dympage_page_t)));
+  if (block == nullptr) tools_out_of_memory();
+  dympage_page_t* page = static_cast<dympage_page_t*>(block);
   page->next = next;
   page->cursor = page_data(page);
   page->remaining = size;
+  advise_huge_pages(page);
   return page;
 }
 
@@ -40,7 +57,6 @@ void* carve(dympage_page_t** head, uint64_t page_size, uint64_t length, uint64_t
           unsigned char* block = page->cursor;
           page->cursor += length;
           page->remaining -= length;
-          memset(block, 0, length);
           return block;
         }
       }
