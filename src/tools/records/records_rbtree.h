@@ -3,8 +3,9 @@
  * One implementation for every entry type: an entry type E has the members
  *   char* key; E* left; E* right; uint8_t colour;   (colour 1 red, 0 black)
  * Trees hold no memory of their own: entries live in the document's arena and the tree only
- * links them. Entries are ordered by strcmp of their keys; between entries with equal keys the
- * one at the lower address counts as smaller, so every linked entry has a unique place.
+ * links them. Entries are ordered by their keys in strcmp's order (records_key_compare); between
+ * entries with equal keys the one at the lower address counts as smaller, so every linked entry
+ * has a unique place.
  *
  * Nothing here allocates. Recursion depth is bounded by the tree's height (at most twice the
  * binary logarithm of the entry count). */
@@ -37,9 +38,21 @@ struct records_iterator_t {
   int (*match_compare)(E*, E*);
 };
 
+/* strcmp's order, bytes taken as unsigned: below zero when a sorts first. Inline, because keys are
+ * short and a call per step of a descent cost more than the comparison itself. */
+inline int records_key_compare(const char* a, const char* b) {
+  const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
+  const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
+  while (*x != 0 && *x == *y) {
+    x++;
+    y++;
+  }
+  return static_cast<int>(*x) - static_cast<int>(*y);
+}
+
 template <class E>
 int records_compare(const E* a, const E* b) {
-  int c = strcmp(a->key, b->key);
+  int c = records_key_compare(a->key, b->key);
   if (c != 0) return c;
   if (a == b) return 0;
   return std::less<const E*>()(a, b) ? -1 : 1;
@@ -93,6 +106,26 @@ void fix_insert(E** slot, bool went_left) {
   }
   (*slot)->colour = RECORDS_BLACK;
   g->colour = RECORDS_RED;
+}
+
+/* Links make()'s entry where key belongs, unless an entry with key is linked already; make runs
+ * only then. Returns the new entry, or null. One descent serves the test and the insertion. */
+template <class E, class Make>
+E* insert_unique(E** slot, const char* key, Make& make) {
+  E* t = *slot;
+  if (t == nullptr) {
+    E* e = make();
+    e->left = nullptr;
+    e->right = nullptr;
+    e->colour = RECORDS_RED;
+    *slot = e;
+    return e;
+  }
+  int c = records_key_compare(key, t->key);
+  if (c == 0) return nullptr;
+  E* e = insert_unique(c < 0 ? &t->left : &t->right, key, make);
+  if (e != nullptr) fix_insert(slot, c < 0);
+  return e;
 }
 
 template <class E>
@@ -210,6 +243,15 @@ void records_rb_add(E** tree, E* e) {
   (*tree)->colour = RECORDS_BLACK;
 }
 
+/* Links the entry that make() returns unless an entry with key is in the tree; make is called
+ * only then, and its entry must carry a copy of key. Returns the new entry, or null. */
+template <class E, class Make>
+E* records_rb_add_unique(E** tree, const char* key, Make make) {
+  E* e = records_detail::insert_unique(tree, key, make);
+  if (e != nullptr) (*tree)->colour = RECORDS_BLACK;
+  return e;
+}
+
 /* Unlinks the very entry e. An entry that is not in the tree changes nothing. */
 template <class E>
 void records_rb_delete(E** tree, E* e) {
@@ -221,7 +263,7 @@ void records_rb_delete(E** tree, E* e) {
 template <class E>
 E* records_rb_find_key(E* tree, const char* key) {
   while (tree != nullptr) {
-    int c = strcmp(key, tree->key);
+    int c = records_key_compare(key, tree->key);
     if (c == 0) return tree;
     tree = c < 0 ? tree->left : tree->right;
   }

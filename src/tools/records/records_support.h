@@ -87,15 +87,31 @@ int records_natural_set(Root* root, records_natural_t* property, int64_t value,
   return 0;
 }
 
+/* A new entry holding a copy of key[0..key_length], not yet linked. */
+template <class E, class Owner>
+E* records_entry_new(dympage_t* arena, Owner* owner, const char* key, uint64_t key_length) {
+  E* entry = static_cast<E*>(dympage_alloc(arena, sizeof(E), 8));
+  entry->key = records_allocate_text(arena, key, key_length);
+  entry->owner = owner;
+  return entry;
+}
+
 /* Makes a new entry of a collection whose tree and count are given; no duplicate test. */
 template <class E, class Owner>
 E* records_entry_allocate(dympage_t* arena, Owner* owner, E** tree, uint64_t* count,
                           const char* key, uint64_t key_length) {
-  E* entry = static_cast<E*>(dympage_alloc(arena, sizeof(E), 8));
-  entry->key = records_allocate_text(arena, key, key_length);
-  entry->owner = owner;
+  E* entry = records_entry_new<E>(arena, owner, key, key_length);
   records_rb_add(tree, entry);
   (*count)++;
+  return entry;
+}
+
+/* Makes a new entry unless the collection holds key already: then it returns null and takes
+ * nothing from the arena. */
+template <class E, class Owner>
+E* records_entry_create(dympage_t* arena, Owner* owner, E** tree, uint64_t* count, const char* key) {
+  E* entry = records_rb_add_unique(tree, key, [&] { return records_entry_new<E>(arena, owner, key, strlen(key)); });
+  if (entry != nullptr) (*count)++;
   return entry;
 }
 
