@@ -15,29 +15,50 @@ unsigned char* page_data(dympage_page_t* page) {
 
 unsigned char* page_end(const dympage_page_t* page) { return page->cursor + page->remaining; }
 
-// Linux: filling a large document is bound by the first touch of each page of memory; huge
-// pages make that a fault per 2 MiB instead of per 4 KiB. Only a hint, and absent elsewhere.
-void advise_huge_pages(dympage_page_t* page) {
 #ifdef MADV_HUGEPAGE
-  const uintptr_t huge = uintptr_t{2} << 20;
-  uintptr_t begin = (reinterpret_cast<uintptr_t>(page) + huge - 1) & ~(huge - 1);
-  uintptr_t end = reinterpret_cast<uintptr_t>(page_end(page)) & ~(huge - 1);
-  if (begin < end) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)page;
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 #endif
-}
 
 // Pages come zeroed from calloc, which takes a large block fresh from the system without
 // writing it, and each byte of a page is handed out once: blocks need no zeroing of their own.
-dympage_page_t* new_page(dympage_page_t* next, uint64_t size) {
-  void* block = calloc(1, tools_add_size(size, sizeof(dympage_page_t)));
+//
+// Linux: filling a large document is bound by the first touch of each page of memory; huge
+// pages make that one fault per 2 MiB instead of per 4 KiB. A page that large starts on a
+// huge-page boundary inside a block with room to spare, which stays untouched and so costs
+// address space only; the block's address sits in the word before the page, for free_page.
+dympage_page_t* allocate_page(uint64_t bytes) {
+#ifdef MADV_HUGEPAGE
+  if (bytes >= kHugePage) {
+    void* block = calloc(1, tools_add_size(bytes, kHugePage + sizeof(void*)));
+    if (block == nullptr) tools_out_of_memory();
+    uintptr_t start = reinterpret_cast<uintptr_t>(block) + sizeof(void*);
+    start = (start + kHugePage - 1) & ~(kHugePage - 1);
+    reinterpret_cast<void**>(start)[-1] = block;
+    uintptr_t whole = (start + bytes) & ~(kHugePage - 1);
+    (void)madvise(reinterpret_cast<void*>(start), whole - start, MADV_HUGEPAGE);
+    return reinterpret_cast<dympage_page_t*>(start);
+  }
+#endif
+  void* block = calloc(1, bytes);
   if (block == nullptr) tools_out_of_memory();
-  dympage_page_t* page = static_cast<dympage_page_t*>(block);
+  return static_cast<dympage_page_t*>(block);
+}
+
+void free_page(dympage_page_t* page) {
+#ifdef MADV_HUGEPAGE
+  if (static_cast<uint64_t>(page_end(page) - reinterpret_cast<unsigned char*>(page)) >= kHugePage) {
+    free(reinterpret_cast<void**>(page)[-1]);
+    return;
+  }
+#endif
+  free(page);
+}
+
+dympage_page_t* new_page(dympage_page_t* next, uint64_t size) {
+  dympage_page_t* page = allocate_page(tools_add_size(size, sizeof(dympage_page_t)));
   page->next = next;
   page->cursor = page_data(page);
   page->remaining = size;
-  advise_huge_pages(page);
   return page;
 }
 
@@ -106,7 +127,7 @@ void dympage_destroy(dympage_t* arena) {
         control < reinterpret_cast<uintptr_t>(page_end(page))) {
       embedded = true;
     }
-    free(page);
+    free_page(page);
     page = next;
   }
   if (!embedded) arena->head = nullptr;
