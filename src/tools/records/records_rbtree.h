@@ -286,11 +286,54 @@ uint64_t records_rb_len(const E* tree) {
   return 1 + records_rb_len<E>(tree->left) + records_rb_len<E>(tree->right);
 }
 
+namespace records_detail {
+
+/* records_it_next for an in-order walk of every entry, the walk of every document's finalize and
+ * of the programs' loops: the same steps through the same visit states, with the depth kept in a
+ * local instead of reloaded after every store to the trail. */
+template <class E>
+E* next_inorder(records_iterator_t<E>* it) {
+  int depth = it->depth;
+  while (depth > 0) {
+    int i = depth - 1;
+    E* e = it->trail[i];
+    uint8_t state = it->visited[i];
+    E* child = nullptr;
+    if (state <= 1) {
+      it->visited[i] = 2;
+      child = e->left;
+      if (child == nullptr) state = 2;
+    }
+    if (state == 2) {
+      it->visited[i] = 3;
+      it->depth = static_cast<int16_t>(depth);
+      return it->current = e;
+    }
+    if (state == 3) {
+      it->visited[i] = 4;
+      child = e->right;
+    }
+    if (child != nullptr) {
+      TOOLS_REQUIRE(depth < records_max_depth);
+      it->trail[depth] = child;
+      it->visited[depth] = 0;
+      depth++;
+    } else if (state >= 3) {
+      depth--;
+    }
+  }
+  it->depth = 0;
+  return it->current = nullptr;
+}
+
+}  // namespace records_detail
+
 /* The next entry in the iterator's order, or null after the last. Without recursion. */
 template <class E>
 E* records_it_next(records_iterator_t<E>* it) {
   using records_detail::push;
   using records_detail::wanted;
+  if (it->order == RECORDS_INORDER && it->match == nullptr) return records_detail::next_inorder(it);
   while (it->depth > 0) {
     int i = it->depth - 1;
     E* e = it->trail[i];
