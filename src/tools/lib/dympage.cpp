@@ -25,8 +25,10 @@ constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 // Linux: filling a large document is bound by the first touch of each page of memory; huge
 // pages make that one fault per 2 MiB instead of per 4 KiB. A page that large starts on a
 // huge-page boundary inside a block with room to spare, which stays untouched and so costs
-// address space only; the block's address sits in the word before the page, for free_page.
-dympage_page_t* allocate_page(uint64_t bytes) {
+// address space only; the block's address sits in the word before the page, for free_page. The
+// first 2 MiB of an arena's first page get no advice: a small document then costs only the
+// memory it touches, not a whole huge page.
+dympage_page_t* allocate_page(uint64_t bytes, bool first) {
 #ifdef MADV_HUGEPAGE
   if (bytes >= kHugePage) {
     void* block = calloc(1, tools_add_size(bytes, kHugePage + sizeof(void*)));
@@ -34,10 +36,13 @@ dympage_page_t* allocate_page(uint64_t bytes) {
     uintptr_t start = reinterpret_cast<uintptr_t>(block) + sizeof(void*);
     start = (start + kHugePage - 1) & ~(kHugePage - 1);
     reinterpret_cast<void**>(start)[-1] = block;
+    uintptr_t advised = first ? start + kHugePage : start;
     uintptr_t whole = (start + bytes) & ~(kHugePage - 1);
-    (void)madvise(reinterpret_cast<void*>(start), whole - start, MADV_HUGEPAGE);
+    if (advised < whole) (void)madvise(reinterpret_cast<void*>(advised), whole - advised, MADV_HUGEPAGE);
     return reinterpret_cast<dympage_page_t*>(start);
   }
+#else
+  (void)first;
 #endif
   void* block = calloc(1, bytes);
   if (block == nullptr) tools_out_of_memory();
@@ -55,7 +60,7 @@ void free_page(dympage_page_t* page) {
 }
 
 dympage_page_t* new_page(dympage_page_t* next, uint64_t size) {
-  dympage_page_t* page = allocate_page(tools_add_size(size, sizeof(dympage_page_t)));
+  dympage_page_t* page = allocate_page(tools_add_size(size, sizeof(dympage_page_t)), next == nullptr);
   page->next = next;
   page->cursor = page_data(page);
   page->remaining = size;
