@@ -38,7 +38,9 @@ dympage_page_t* allocate_page(uint64_t bytes, bool first) {
     reinterpret_cast<void**>(start)[-1] = block;
     uintptr_t advised = first ? start + kHugePage : start;
     uintptr_t whole = (start + bytes) & ~(kHugePage - 1);
-    if (advised < whole) (void)madvise(reinterpret_cast<void*>(advised), whole - advised, MADV_HUGEPAGE);
+    if (advised < whole) {
+      (void)madvise(reinterpret_cast<void*>(advised), whole - advised, MADV_HUGEPAGE);
+    }
     return reinterpret_cast<dympage_page_t*>(start);
   }
 #else
@@ -60,7 +62,8 @@ void free_page(dympage_page_t* page) {
 }
 
 dympage_page_t* new_page(dympage_page_t* next, uint64_t size) {
-  dympage_page_t* page = allocate_page(tools_add_size(size, sizeof(dympage_page_t)), next == nullptr);
+  bool first = next == nullptr;
+  dympage_page_t* page = allocate_page(tools_add_size(size, sizeof(dympage_page_t)), first);
   page->next = next;
   page->cursor = page_data(page);
   page->remaining = size;

@@ -109,8 +109,10 @@ E* records_entry_allocate(dympage_t* arena, Owner* owner, E** tree, uint64_t* co
 /* Makes a new entry unless the collection holds key already: then it returns null and takes
  * nothing from the arena. */
 template <class E, class Owner>
-E* records_entry_create(dympage_t* arena, Owner* owner, E** tree, uint64_t* count, const char* key) {
-  E* entry = records_rb_add_unique(tree, key, [&] { return records_entry_new<E>(arena, owner, key, strlen(key)); });
+E* records_entry_create(dympage_t* arena, Owner* owner, E** tree, uint64_t* count,
+                        const char* key) {
+  E* entry = records_rb_add_unique(
+      tree, key, [&] { return records_entry_new<E>(arena, owner, key, strlen(key)); });
   if (entry != nullptr) (*count)++;
   return entry;
 }
