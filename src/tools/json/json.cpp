@@ -87,7 +87,10 @@ int on_double(void* context, double value) {
 int on_text(void* context, int32_t kind, const unsigned char* text, size_t length) {
   auto* lexer = static_cast<json_lexer_t*>(context);
   uint64_t offset = lexer->texts_length;
-  uint64_t end = tools_add_size(offset, tools_add_size(length, 1));
+  uint64_t end;
+  if (__builtin_add_overflow(offset, length, &end) || __builtin_add_overflow(end, 1, &end)) {
+    tools_out_of_memory();
+  }
   if (end > lexer->texts_capacity) {
     uint64_t capacity = tools_mul_size(lexer->texts_capacity, 2);
     lexer->texts_capacity = capacity < end ? end : capacity;
