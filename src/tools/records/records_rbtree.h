@@ -123,8 +123,13 @@ E* insert_unique(E** slot, const char* key, Make& make) {
   }
   int c = records_key_compare(key, t->key);
   if (c == 0) return nullptr;
-  E* e = insert_unique(c < 0 ? &t->left : &t->right, key, make);
-  if (e != nullptr) fix_insert(slot, c < 0);
+  E** below = c < 0 ? &t->left : &t->right;
+  E* e = insert_unique(below, key, make);
+  // Most levels need no repair: test for a red pair here rather than in a call per level.
+  E* p = *below;
+  if (e != nullptr && records_is_red(p) && (records_is_red(p->left) || records_is_red(p->right))) {
+    fix_insert(slot, c < 0);
+  }
   return e;
 }
 
