@@ -8,8 +8,9 @@ usage: bench/tools_bench.py BUILD_DIR [options]
   small     the same for --small-files files of 1 to 200 bytes each
   list      extractor list of an index of --list-files names, against tar -tf of a tar
             holding the same names (target: at least 1.5 times as fast as tar)
-  tamsel    tamsel on a stables document of about --json-megabytes MB, against
-            jq . > /dev/null on the same file (target: faster than jq)
+  tamsel    tamsel on a stables document of about --json-megabytes MB, against a bare yajl
+            parse of the same file (bench_yajl_parse: target at most 4 times its time) and
+            against jq . > /dev/null (target: faster than jq)
   memory    peak resident memory of extract and read on a small and on a large file: it must
             not grow with the file's size
 
@@ -235,18 +236,25 @@ def bench_tamsel(args, work):
     with open(versions, "wb") as out:
         out.write(FIXTURE.version_record(b"1.0", [(n.encode(), str(rng.randint(1, 40)).encode()) for n in chosen]))
     result = os.path.join(work, "resolved.json")
+    parse_only = os.path.join(os.path.abspath(args.build), "bench_yajl_parse")
+    if not os.access(parse_only, os.X_OK):
+        raise SystemExit(f"not built: {parse_only}")
     ours = best_of(args.repeat, [args.tamsel, versions, data, result])
     memory = peak_memory([args.tamsel, versions, data, result], work)
+    parsed = best_of(args.repeat, [parse_only, data])
     print(f"tamsel: stables document of {size / 1e6:.1f} MB, {len(systems)} system types")
     print(f"  tamsel {ours:.3f} s ({size / 1e6 / ours:.0f} MB/s, peak {memory / 1024:.0f} MiB)")
+    print(f"  bare yajl parse {parsed:.3f} s")
+    times = ours / parsed if parsed > 0 else float("inf")
+    print(f"  time of tamsel / bare yajl parse: {times:.2f} (target: at most 4.00)")
+    ok = times <= 4.0
     jq = find_jq(args)
-    ok = True
     if jq is None:
         print("  jq is not installed: comparison skipped (--install-jq installs it)")
     else:
         theirs = best_of(args.repeat, [jq, ".", data])
         print(f"  jq . {theirs:.3f} s")
-        ok = report("speed of tamsel / jq .", ours, theirs, "target: above 1.00") > 1.0
+        ok = report("speed of tamsel / jq .", ours, theirs, "target: above 1.00") > 1.0 and ok
     os.remove(data)
     return ok
 

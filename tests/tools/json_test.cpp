@@ -120,6 +120,14 @@ TEST(JsonLexer, TokensAcrossChunkBoundariesAreTheSame) {
             (Tokens{"[", "str:" + long_text, "str:" + long_text, "]"}));
 }
 
+TEST(JsonLexer, StringsCopiedBeforeTheirBlockGrowsStayIntact) {
+  // The long string ends in the same chunk as the short ones after it, and each short copy
+  // makes the lexer's block of copies grow again.
+  const std::string long_text(3000, 'x');
+  EXPECT_EQ(lex("[\"" + long_text + "\", \"a\", {\"b\": \"c\"}]").tokens,
+            (Tokens{"[", "str:" + long_text, "str:a", "{", "key:b", "str:c", "}", "]"}));
+}
+
 TEST(JsonLexer, OneChunkCanCompleteMoreThan1024Tokens) {
   // Chunk 1 opens 1024 arrays, chunk 2 leaves a number pending, chunk 3 holds 1024 closing
   // brackets: with the number it completes 1025 tokens at once.

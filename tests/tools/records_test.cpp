@@ -90,7 +90,9 @@ TEST_F(VersionDoc, EntriesIterateInByteOrderWhateverTheInsertionOrder) {
 TEST_F(VersionDoc, DuplicateEntryFailsAndChangesNothingButError) {
   vi_entry_t* web = create("web");
   ASSERT_NE(web, nullptr);
+  uint64_t unused = dympage_overhead(arena);
   EXPECT_EQ(create("web"), nullptr);
+  EXPECT_EQ(dympage_overhead(arena), unused);  // nothing was taken from the arena
   EXPECT_STREQ(root->error, "duplicate entry in collection: system_types");
   EXPECT_EQ(root->system_types.count, 1u);
   EXPECT_EQ(image___version_info___root___system_types_t___find_f(root, "web"), web);
@@ -102,6 +104,29 @@ TEST_F(VersionDoc, FindComparesBytes) {
   EXPECT_EQ(image___version_info___root___system_types_t___find_cf(root, "Web"), nullptr);
   EXPECT_EQ(image___version_info___root___system_types_t___find_cf(root, "we"), nullptr);
   EXPECT_EQ(image___version_info___root___system_types_t___find_cf(root, "web "), nullptr);
+}
+
+// Keys order as strcmp orders them: bytes unsigned, a prefix first.
+TEST(KeyCompare, SignMatchesStrcmp) {
+  const char* pairs[][2] = {
+      {"", ""},       {"", "a"},         {"a", "a"},      {"a", "b"},         {"ab", "a"},
+      {"web", "Web"}, {"\x7F", "\x80"}, {"\xFF", "z"},   {"\xC3\xA9", "\xC3\xA8"}, {"a\x80", "a\x01"},
+      {"system-type-000017", "system-type-000170"},      {"10", "9"},        {"2", "10"},
+  };
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (const auto& p : pairs) {
+    EXPECT_EQ(sign(records_key_compare(p[0], p[1])), sign(strcmp(p[0], p[1]))) << p[0] << " / " << p[1];
+    EXPECT_EQ(sign(records_key_compare(p[1], p[0])), sign(strcmp(p[1], p[0]))) << p[1] << " / " << p[0];
+  }
+}
+
+TEST_F(VersionDoc, FindAndDuplicatesSeeHighBytes) {
+  for (const char* key : {"\x80", "\xFF", "\x7F", "a\xFF", "a\x80"}) ASSERT_NE(create(key), nullptr);
+  EXPECT_EQ(keys(), (std::vector<std::string>{"a\x80", "a\xFF", "\x7F", "\x80", "\xFF"}));
+  EXPECT_STREQ(image___version_info___root___system_types_t___find_cf(root, "a\xFF")->key, "a\xFF");
+  EXPECT_EQ(image___version_info___root___system_types_t___find_cf(root, "a\x81"), nullptr);
+  EXPECT_EQ(create("\x80"), nullptr);
+  EXPECT_NE(create("\x80\x80"), nullptr);
 }
 
 TEST_F(VersionDoc, KeyIsCopiedUpToItsFirstNul) {
@@ -323,8 +348,8 @@ TEST(RedBlackTree, StaysBalancedAndOrderedUnderRandomChanges) {
       // Both ways of making an entry: the document's find and add, and the single descent.
       ix_entry_t* e = random() % 2 == 0
                           ? image___archive_index___root_t___packages___iwrite_create_entry(arena, root, key.c_str())
-                          : records_entry_create_unique(arena, root, &root->packages.tree, &root->packages.count,
-                                                        key.c_str(), key.size());
+                          : records_entry_create<ix_entry_t>(arena, root, &root->packages.tree,
+                                                             &root->packages.count, key.c_str());
       EXPECT_EQ(e != nullptr, model.insert(key).second);
     } else {
       image___archive_index___root___packages_t___unlink_f(root, key.c_str());

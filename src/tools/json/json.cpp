@@ -28,6 +28,11 @@ struct json_lexer_t {
   uint64_t capacity;
   uint64_t read_index;
   uint64_t count;
+  // The string and key copies of the queued tokens, one after the other, each with its
+  // terminator: one block that lives as long as the lexer instead of a malloc per copy.
+  char* texts;
+  uint64_t texts_capacity;
+  uint64_t texts_length;
 };
 
 struct json_gener_t {
@@ -77,12 +82,34 @@ int on_double(void* context, double value) {
   return 1;
 }
 
+/* The copy's offset stands in the token until the chunk is parsed (the block may still move);
+ * publish_texts then turns offsets into pointers. */
 int on_text(void* context, int32_t kind, const unsigned char* text, size_t length) {
-  auto* copy = static_cast<char*>(tools_malloc(tools_add_size(length, 1)));
-  memcpy(copy, text, length);
-  copy[length] = 0;
-  queue_token(context, kind)->value.text = copy;
+  auto* lexer = static_cast<json_lexer_t*>(context);
+  uint64_t offset = lexer->texts_length;
+  uint64_t end;
+  if (__builtin_add_overflow(offset, length, &end) || __builtin_add_overflow(end, 1, &end)) {
+    tools_out_of_memory();
+  }
+  if (end > lexer->texts_capacity) {
+    uint64_t capacity = tools_mul_size(lexer->texts_capacity, 2);
+    lexer->texts_capacity = capacity < end ? end : capacity;
+    lexer->texts = static_cast<char*>(tools_realloc(lexer->texts, lexer->texts_capacity));
+  }
+  memcpy(lexer->texts + offset, text, length);
+  lexer->texts[offset + length] = 0;
+  lexer->texts_length = end;
+  queue_token(context, kind)->value.integer = static_cast<int64_t>(offset);
   return 1;
+}
+
+void publish_texts(json_lexer_t* lexer) {
+  for (uint64_t i = 0; i < lexer->count; i++) {
+    json_token_t& token = lexer->tokens[i];
+    if (token.kind == JSON_STRING || token.kind == JSON_OBJECT_KEY) {
+      token.value.text = lexer->texts + token.value.integer;
+    }
+  }
 }
 
 int on_string(void* context, const unsigned char* text, size_t length) {
@@ -94,12 +121,9 @@ int on_map_key(void* context, const unsigned char* text, size_t length) {
 }
 
 void clear_queue(json_lexer_t* lexer) {
-  for (uint64_t i = 0; i < lexer->count; i++) {
-    json_token_t& token = lexer->tokens[i];
-    if (token.kind == JSON_STRING || token.kind == JSON_OBJECT_KEY) free(token.value.text);
-  }
   lexer->read_index = 0;
   lexer->count = 0;
+  lexer->texts_length = 0;
 }
 
 void report_parse_error(json_lexer_t* lexer) {
@@ -140,6 +164,8 @@ json_lexer_t* json_create_lexer(istream_t* stream) {
   lexer->parser = yajl_alloc(&lexer->callbacks, nullptr, lexer);
   lexer->capacity = chunk_size;
   lexer->tokens = static_cast<json_token_t*>(tools_malloc(lexer->capacity * sizeof(json_token_t)));
+  lexer->texts_capacity = chunk_size;
+  lexer->texts = static_cast<char*>(tools_malloc(lexer->texts_capacity));
   if (lexer->parser == nullptr) tools_out_of_memory();
   lexer->stream = stream;
   return lexer;
@@ -147,8 +173,8 @@ json_lexer_t* json_create_lexer(istream_t* stream) {
 
 void json_destroy_lexer(json_lexer_t* lexer) {
   if (lexer == nullptr) return;
-  clear_queue(lexer);
   yajl_free(lexer->parser);
+  free(lexer->texts);
   free(lexer->tokens);
   free(lexer);
 }
@@ -170,7 +196,10 @@ const json_token_t* json_lexer_peek(json_lexer_t* lexer) {
       lexer->stream = nullptr;
       return nullptr;
     }
-    if (lexer->count > 0) return &lexer->tokens[0];
+    if (lexer->count > 0) {
+      publish_texts(lexer);
+      return &lexer->tokens[0];
+    }
   }
 }
 

@@ -1,7 +1,5 @@
 #include "json/stables_json.h"
 
-#include <string.h>
-
 namespace {
 
 using root_t = data___stables___root_t;
@@ -31,7 +29,7 @@ int read_node(reader_t* r, Node* node, const char* name, const char* multiple,
     }
     const char* key;
     if (json_lexer_consume_object_key(r->lexer, &key) != 0) return fail(r, "invalid json, not a property id");
-    if (strcmp(key, name) != 0) return fail(r, "invalid json, unknown property name");
+    if (records_key_compare(key, name) != 0) return fail(r, "invalid json, unknown property name");
     if (seen) return fail(r, multiple);
     seen = true;
     if (read_value(r, node) != 0) return -1;

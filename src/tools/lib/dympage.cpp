@@ -1,7 +1,6 @@
 #include "dympage.h"
 
 #include <stdlib.h>
-#include <string.h>
 #include <sys/mman.h>
 
 #include "internal.h"
@@ -16,20 +15,52 @@ unsigned char* page_data(dympage_page_t* page) {
 
 unsigned char* page_end(const dympage_page_t* page) { return page->cursor + page->remaining; }
 
-// Pages come zeroed from calloc, which gets large ones straight from the system without writing
-// them, and no byte of a page is handed out twice: blocks need no zeroing of their own.
-dympage_page_t* new_page(dympage_page_t* next, uint64_t size) {
-  dympage_page_t* page =
-      static_cast<dympage_page_t*>(tools_calloc(tools_add_size(size, sizeof(dympage_page_t))));
 #ifdef MADV_HUGEPAGE
-  // Linux: a large document fills its pages with many small blocks, and a fault for every 4 KiB
-  // of them costs more than the records themselves. Only the page's aligned inside is asked for
-  // huge pages, so a small document that stays in the first 2 MiB keeps small ones.
-  const uintptr_t huge = uintptr_t{2} << 20;
-  uintptr_t start = (reinterpret_cast<uintptr_t>(page) + huge - 1) & ~(huge - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(page) + size) & ~(huge - 1);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 #endif
+
+// Pages come zeroed from calloc, which takes a large block fresh from the system without
+// writing it, and each byte of a page is handed out once: blocks need no zeroing of their own.
+//
+// Linux: filling a large document is bound by the first touch of each page of memory; huge
+// pages make that one fault per 2 MiB instead of per 4 KiB. A page that large starts on a
+// huge-page boundary inside a block with room to spare, which stays untouched and so costs
+// address space only; the block's address sits in the word before the page, for free_page. The
+// first 2 MiB of an arena's first page get no advice: a small document then costs only the
+// memory it touches, not a whole huge page.
+dympage_page_t* allocate_page(uint64_t bytes, bool first) {
+#ifdef MADV_HUGEPAGE
+  if (bytes >= kHugePage) {
+    void* block = tools_calloc(tools_add_size(bytes, kHugePage + sizeof(void*)));
+    uintptr_t start = reinterpret_cast<uintptr_t>(block) + sizeof(void*);
+    start = (start + kHugePage - 1) & ~(kHugePage - 1);
+    reinterpret_cast<void**>(start)[-1] = block;
+    uintptr_t advised = first ? start + kHugePage : start;
+    uintptr_t whole = (start + bytes) & ~(kHugePage - 1);
+    if (advised < whole) {
+      (void)madvise(reinterpret_cast<void*>(advised), whole - advised, MADV_HUGEPAGE);
+    }
+    return reinterpret_cast<dympage_page_t*>(start);
+  }
+#else
+  (void)first;
+#endif
+  return static_cast<dympage_page_t*>(tools_calloc(bytes));
+}
+
+void free_page(dympage_page_t* page) {
+#ifdef MADV_HUGEPAGE
+  if (static_cast<uint64_t>(page_end(page) - reinterpret_cast<unsigned char*>(page)) >= kHugePage) {
+    free(reinterpret_cast<void**>(page)[-1]);
+    return;
+  }
+#endif
+  free(page);
+}
+
+dympage_page_t* new_page(dympage_page_t* next, uint64_t size) {
+  bool first = next == nullptr;
+  dympage_page_t* page = allocate_page(tools_add_size(size, sizeof(dympage_page_t)), first);
   page->next = next;
   page->cursor = page_data(page);
   page->remaining = size;
@@ -101,7 +132,7 @@ void dympage_destroy(dympage_t* arena) {
         control < reinterpret_cast<uintptr_t>(page_end(page))) {
       embedded = true;
     }
-    free(page);
+    free_page(page);
     page = next;
   }
   if (!embedded) arena->head = nullptr;

@@ -20,10 +20,7 @@ int read_entry(dympage_t* arena, root_t* root, istream_t* in) {
   if (!bin_read_u32(in, &key_length)) return records_fail(root, bin_text_short_uint32);
   char* key = bin_read_block(in, key_length);
   if (key == nullptr) return records_fail(root, bin_text_short_key);
-  // What iwrite_create_entry does, in one descent of the tree instead of two: an index holds
-  // many entries.
-  entry_t* entry = records_entry_create_unique(arena, root, &root->packages.tree, &root->packages.count, key,
-                                               strlen(key));
+  entry_t* entry = image___archive_index___root_t___packages___iwrite_create_entry(arena, root, key);
   free(key);
   if (entry == nullptr) return records_fail(root, bin_text_duplicate_key);
   uint64_t offset, size;

@@ -304,10 +304,9 @@ def member_defs(node):
             e = child.type
             owner_root = node.root_expr("owner")
             out.append(f"{e}* {t}___{n}___iwrite_create_entry(dympage_t* arena, {t}* owner, const char* key) {{\n"
-                       f"  if (records_rb_find_key(owner->{n}.tree, key) != nullptr) {{\n"
-                       f"    records_fail({owner_root}, \"duplicate entry in collection: {n}\");\n"
-                       "    return nullptr;\n  }\n"
-                       f"  return {e}___allocate_f(arena, owner, key, strlen(key));\n}}\n\n")
+                       f"  {e}* entry = records_entry_create<{e}>(arena, owner, &owner->{n}.tree, &owner->{n}.count, key);\n"
+                       f"  if (entry == nullptr) records_fail({owner_root}, \"duplicate entry in collection: {n}\");\n"
+                       "  return entry;\n}\n\n")
             out.append(f"void {t}___{n}___iwrite_unlink_entry(dympage_t*, {t}* owner, const char* key) {{\n"
                        f"  {e}___unlink_f(owner, key);\n}}\n\n")
     return "".join(out)

@@ -3,8 +3,9 @@
  * One implementation for every entry type: an entry type E has the members
  *   char* key; E* left; E* right; uint8_t colour;   (colour 1 red, 0 black)
  * Trees hold no memory of their own: entries live in the document's arena and the tree only
- * links them. Entries are ordered by strcmp of their keys; between entries with equal keys the
- * one at the lower address counts as smaller, so every linked entry has a unique place.
+ * links them. Entries are ordered by their keys in strcmp's order (records_key_compare); between
+ * entries with equal keys the one at the lower address counts as smaller, so every linked entry
+ * has a unique place.
  *
  * Nothing here allocates. Recursion depth is bounded by the tree's height (at most twice the
  * binary logarithm of the entry count). */
@@ -37,9 +38,21 @@ struct records_iterator_t {
   int (*match_compare)(E*, E*);
 };
 
+/* strcmp's order, bytes taken as unsigned: below zero when a sorts first. Inline, because keys are
+ * short and a call per step of a descent cost more than the comparison itself. */
+inline int records_key_compare(const char* a, const char* b) {
+  const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
+  const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
+  while (*x != 0 && *x == *y) {
+    x++;
+    y++;
+  }
+  return static_cast<int>(*x) - static_cast<int>(*y);
+}
+
 template <class E>
 int records_compare(const E* a, const E* b) {
-  int c = strcmp(a->key, b->key);
+  int c = records_key_compare(a->key, b->key);
   if (c != 0) return c;
   if (a == b) return 0;
   return std::less<const E*>()(a, b) ? -1 : 1;
@@ -95,6 +108,31 @@ void fix_insert(E** slot, bool went_left) {
   g->colour = RECORDS_RED;
 }
 
+/* Links make()'s entry where key belongs, unless an entry with key is linked already; make runs
+ * only then. Returns the new entry, or null. One descent serves the test and the insertion. */
+template <class E, class Make>
+E* insert_unique(E** slot, const char* key, Make& make) {
+  E* t = *slot;
+  if (t == nullptr) {
+    E* e = make();
+    e->left = nullptr;
+    e->right = nullptr;
+    e->colour = RECORDS_RED;
+    *slot = e;
+    return e;
+  }
+  int c = records_key_compare(key, t->key);
+  if (c == 0) return nullptr;
+  E** below = c < 0 ? &t->left : &t->right;
+  E* e = insert_unique(below, key, make);
+  // Most levels need no repair: test for a red pair here rather than in a call per level.
+  E* p = *below;
+  if (e != nullptr && records_is_red(p) && (records_is_red(p->left) || records_is_red(p->right))) {
+    fix_insert(slot, c < 0);
+  }
+  return e;
+}
+
 template <class E>
 void insert(E** slot, E* e) {
   if (*slot == nullptr) {
@@ -105,22 +143,6 @@ void insert(E** slot, E* e) {
   bool left = records_compare(e, t) < 0;
   insert(left ? &t->left : &t->right, e);
   fix_insert(slot, left);
-}
-
-/* As insert, for a key not yet present: false, with the tree unchanged, when it is. */
-template <class E>
-bool insert_unique(E** slot, E* e) {
-  if (*slot == nullptr) {
-    *slot = e;
-    return true;
-  }
-  E* t = *slot;
-  int c = strcmp(e->key, t->key);
-  if (c == 0) return false;
-  bool left = c < 0;
-  if (!insert_unique(left ? &t->left : &t->right, e)) return false;
-  fix_insert(slot, left);
-  return true;
 }
 
 /* The subtree on one side of *slot lost one black level; returns whether *slot's subtree did. */
@@ -226,16 +248,13 @@ void records_rb_add(E** tree, E* e) {
   (*tree)->colour = RECORDS_BLACK;
 }
 
-/* Links e unless an entry with its key is present: one descent where a find and an add take two.
- * Returns false, with the tree unchanged, for a present key. */
-template <class E>
-bool records_rb_add_unique(E** tree, E* e) {
-  e->left = nullptr;
-  e->right = nullptr;
-  e->colour = RECORDS_RED;
-  if (!records_detail::insert_unique(tree, e)) return false;
-  (*tree)->colour = RECORDS_BLACK;
-  return true;
+/* Links the entry that make() returns unless an entry with key is in the tree; make is called
+ * only then, and its entry must carry a copy of key. Returns the new entry, or null. */
+template <class E, class Make>
+E* records_rb_add_unique(E** tree, const char* key, Make make) {
+  E* e = records_detail::insert_unique(tree, key, make);
+  if (e != nullptr) (*tree)->colour = RECORDS_BLACK;
+  return e;
 }
 
 /* Unlinks the very entry e. An entry that is not in the tree changes nothing. */
@@ -249,7 +268,7 @@ void records_rb_delete(E** tree, E* e) {
 template <class E>
 E* records_rb_find_key(E* tree, const char* key) {
   while (tree != nullptr) {
-    int c = strcmp(key, tree->key);
+    int c = records_key_compare(key, tree->key);
     if (c == 0) return tree;
     tree = c < 0 ? tree->left : tree->right;
   }
@@ -272,11 +291,54 @@ uint64_t records_rb_len(const E* tree) {
   return 1 + records_rb_len<E>(tree->left) + records_rb_len<E>(tree->right);
 }
 
+namespace records_detail {
+
+/* records_it_next for an in-order walk of every entry, the walk of every document's finalize and
+ * of the programs' loops: the same steps through the same visit states, with the depth kept in a
+ * local instead of reloaded after every store to the trail. */
+template <class E>
+E* next_inorder(records_iterator_t<E>* it) {
+  int depth = it->depth;
+  while (depth > 0) {
+    int i = depth - 1;
+    E* e = it->trail[i];
+    uint8_t state = it->visited[i];
+    E* child = nullptr;
+    if (state <= 1) {
+      it->visited[i] = 2;
+      child = e->left;
+      if (child == nullptr) state = 2;
+    }
+    if (state == 2) {
+      it->visited[i] = 3;
+      it->depth = static_cast<int16_t>(depth);
+      return it->current = e;
+    }
+    if (state == 3) {
+      it->visited[i] = 4;
+      child = e->right;
+    }
+    if (child != nullptr) {
+      TOOLS_REQUIRE(depth < records_max_depth);
+      it->trail[depth] = child;
+      it->visited[depth] = 0;
+      depth++;
+    } else if (state >= 3) {
+      depth--;
+    }
+  }
+  it->depth = 0;
+  return it->current = nullptr;
+}
+
+}  // namespace records_detail
+
 /* The next entry in the iterator's order, or null after the last. Without recursion. */
 template <class E>
 E* records_it_next(records_iterator_t<E>* it) {
   using records_detail::push;
   using records_detail::wanted;
+  if (it->order == RECORDS_INORDER && it->match == nullptr) return records_detail::next_inorder(it);
   while (it->depth > 0) {
     int i = it->depth - 1;
     E* e = it->trail[i];

@@ -87,7 +87,7 @@ int records_natural_set(Root* root, records_natural_t* property, int64_t value,
   return 0;
 }
 
-/* A new entry with a copy of the key, not yet linked anywhere. */
+/* A new entry holding a copy of key[0..key_length], not yet linked. */
 template <class E, class Owner>
 E* records_entry_new(dympage_t* arena, Owner* owner, const char* key, uint64_t key_length) {
   E* entry = static_cast<E*>(dympage_alloc(arena, sizeof(E), 8));
@@ -106,14 +106,14 @@ E* records_entry_allocate(dympage_t* arena, Owner* owner, E** tree, uint64_t* co
   return entry;
 }
 
-/* As records_entry_allocate for a key not yet present; null, with the collection unchanged, when
- * it is (the entry's bytes then stay unused in the arena). */
+/* Makes a new entry unless the collection holds key already: then it returns null and takes
+ * nothing from the arena. */
 template <class E, class Owner>
-E* records_entry_create_unique(dympage_t* arena, Owner* owner, E** tree, uint64_t* count,
-                               const char* key, uint64_t key_length) {
-  E* entry = records_entry_new<E>(arena, owner, key, key_length);
-  if (!records_rb_add_unique(tree, entry)) return nullptr;
-  (*count)++;
+E* records_entry_create(dympage_t* arena, Owner* owner, E** tree, uint64_t* count,
+                        const char* key) {
+  E* entry = records_rb_add_unique(
+      tree, key, [&] { return records_entry_new<E>(arena, owner, key, strlen(key)); });
+  if (entry != nullptr) (*count)++;
   return entry;
 }
 

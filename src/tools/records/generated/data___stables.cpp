@@ -35,11 +35,9 @@ void data___stables___finalize_f(data___stables___root_t* root) {
 }
 
 data___stables___root___system_types_t* data___stables___root_t___system_types___iwrite_create_entry(dympage_t* arena, data___stables___root_t* owner, const char* key) {
-  if (records_rb_find_key(owner->system_types.tree, key) != nullptr) {
-    records_fail(owner->self, "duplicate entry in collection: system_types");
-    return nullptr;
-  }
-  return data___stables___root___system_types_t___allocate_f(arena, owner, key, strlen(key));
+  data___stables___root___system_types_t* entry = records_entry_create<data___stables___root___system_types_t>(arena, owner, &owner->system_types.tree, &owner->system_types.count, key);
+  if (entry == nullptr) records_fail(owner->self, "duplicate entry in collection: system_types");
+  return entry;
 }
 
 void data___stables___root_t___system_types___iwrite_unlink_entry(dympage_t*, data___stables___root_t* owner, const char* key) {
@@ -47,11 +45,9 @@ void data___stables___root_t___system_types___iwrite_unlink_entry(dympage_t*, da
 }
 
 data___stables___root___system_types___majors_t* data___stables___root___system_types_t___majors___iwrite_create_entry(dympage_t* arena, data___stables___root___system_types_t* owner, const char* key) {
-  if (records_rb_find_key(owner->majors.tree, key) != nullptr) {
-    records_fail(owner->owner->self, "duplicate entry in collection: majors");
-    return nullptr;
-  }
-  return data___stables___root___system_types___majors_t___allocate_f(arena, owner, key, strlen(key));
+  data___stables___root___system_types___majors_t* entry = records_entry_create<data___stables___root___system_types___majors_t>(arena, owner, &owner->majors.tree, &owner->majors.count, key);
+  if (entry == nullptr) records_fail(owner->owner->self, "duplicate entry in collection: majors");
+  return entry;
 }
 
 void data___stables___root___system_types_t___majors___iwrite_unlink_entry(dympage_t*, data___stables___root___system_types_t* owner, const char* key) {

@@ -31,11 +31,9 @@ void image___archive_index___finalize_f(image___archive_index___root_t* root) {
 }
 
 image___archive_index___root___packages_t* image___archive_index___root_t___packages___iwrite_create_entry(dympage_t* arena, image___archive_index___root_t* owner, const char* key) {
-  if (records_rb_find_key(owner->packages.tree, key) != nullptr) {
-    records_fail(owner->self, "duplicate entry in collection: packages");
-    return nullptr;
-  }
-  return image___archive_index___root___packages_t___allocate_f(arena, owner, key, strlen(key));
+  image___archive_index___root___packages_t* entry = records_entry_create<image___archive_index___root___packages_t>(arena, owner, &owner->packages.tree, &owner->packages.count, key);
+  if (entry == nullptr) records_fail(owner->self, "duplicate entry in collection: packages");
+  return entry;
 }
 
 void image___archive_index___root_t___packages___iwrite_unlink_entry(dympage_t*, image___archive_index___root_t* owner, const char* key) {

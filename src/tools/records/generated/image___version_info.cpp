@@ -39,11 +39,9 @@ char* image___version_info___root_t___platform_version___iwrite_alloc(dympage_t*
 }
 
 image___version_info___root___system_types_t* image___version_info___root_t___system_types___iwrite_create_entry(dympage_t* arena, image___version_info___root_t* owner, const char* key) {
-  if (records_rb_find_key(owner->system_types.tree, key) != nullptr) {
-    records_fail(owner->self, "duplicate entry in collection: system_types");
-    return nullptr;
-  }
-  return image___version_info___root___system_types_t___allocate_f(arena, owner, key, strlen(key));
+  image___version_info___root___system_types_t* entry = records_entry_create<image___version_info___root___system_types_t>(arena, owner, &owner->system_types.tree, &owner->system_types.count, key);
+  if (entry == nullptr) records_fail(owner->self, "duplicate entry in collection: system_types");
+  return entry;
 }
 
 void image___version_info___root_t___system_types___iwrite_unlink_entry(dympage_t*, image___version_info___root_t* owner, const char* key) {
