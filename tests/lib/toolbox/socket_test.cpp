@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -379,6 +380,48 @@ TEST(FramedReceive, SignalsInsideAFrameDoNotCutIt) {
   EXPECT_EQ(text_of(received), payload);
 }
 
+// A small send buffer and a reader that waits make the send block midway; a signal then ends
+// that send call early, and the rest of the frame must still follow.
+TEST(FramedSend, AFrameSentInPartsArrivesWhole) {
+  struct sigaction action;
+  struct sigaction previous;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = ignore_signal;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+
+  Pair pair(Kind::unix_path);
+  int small = 4608;
+  ASSERT_EQ(setsockopt(pair.client.fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  const std::string payload = pattern(SOCKET_MSG_MAX_LENGTH);
+  const size_t frame_length = payload.size() + 4;
+  size_t arrived_before_signal = 0;
+  std::string received;
+  pthread_t sender = pthread_self();
+  std::thread reader([&] {
+    while (pending(pair.server.fd) == 0) usleep(1000);
+    usleep(50000);
+    arrived_before_signal = pending(pair.server.fd);
+    pthread_kill(sender, SIGUSR1);
+    usleep(20000);
+    while (received.size() < frame_length) {
+      std::string piece = read_exactly(pair.server.fd, std::min<size_t>(1000, frame_length - received.size()));
+      if (piece.empty()) break;
+      received += piece;
+      usleep(500);
+    }
+  });
+  socket_msg_t message = message_of(payload);
+  int result = socket_msg_send(&pair.client, nullptr, &message);
+  reader.join();
+  sigaction(SIGUSR1, &previous, nullptr);
+  ASSERT_EQ(result, 0) << socket_strerror(&pair.client);
+  EXPECT_GT(arrived_before_signal, 0u);
+  EXPECT_LT(arrived_before_signal, frame_length);
+  EXPECT_EQ(received.size(), frame_length);
+  EXPECT_TRUE(received == be32(SOCKET_MSG_MAX_LENGTH) + payload);
+}
+
 TEST(ClosedSocket, TransfersAndQueriesFailWithEINVAL) {
   const std::pair<const char*, std::function<int(socket_t*)>> operations[] = {
       {"accept", [](socket_t* s) { socket_t out = closed_socket(); return socket_accept(s, 0, &out); }},
@@ -690,6 +733,59 @@ TEST(SockPoll, SlotsAreReusedAndReadinessIsReported) {
   EXPECT_EQ(sockpoll_wait(set, 10000), 1);
   EXPECT_EQ(sockpoll_can_read(set, &second.server), 1);
   EXPECT_EQ(sockpoll_can_read(set, &first.client), 0);
+
+  free(set->entries);
+  free(set);
+}
+
+// The block of a one-entry set has room for more, so growing keeps whatever lay behind the
+// entry: here the socket's own descriptor with nonsense events. The new entry must be written
+// whole, not judged by what it held.
+TEST(SockPoll, AGrownEntryIsWrittenWhateverTheBlockHeld) {
+  Pair pair(Kind::unix_path);
+  Pair other(Kind::unix_path);
+  sockpoll_t* set = sockpoll_create();
+  ASSERT_NE(set, nullptr);
+  const size_t room = 4;
+  auto* block = static_cast<pollfd*>(malloc(room * sizeof(pollfd)));
+  ASSERT_NE(block, nullptr);
+  for (size_t i = 0; i < room; ++i) block[i] = pollfd{pair.server.fd, 0x7ff0, POLLIN};
+  block[0] = pollfd{other.server.fd, POLLIN, 0};
+  set->entries = block;
+  set->count = 1;
+
+  sockpoll_attach(set, &pair.server);
+  ASSERT_EQ(set->count, 2u);
+  EXPECT_EQ(pair.server.poll_index, 1u);
+  EXPECT_EQ(set->entries[1].fd, pair.server.fd);
+  EXPECT_EQ(set->entries[1].events, POLLIN);
+  EXPECT_EQ(set->entries[1].revents, 0);
+  EXPECT_EQ(sockpoll_wait(set, 10), 0);
+  EXPECT_EQ(sockpoll_can_read(set, &pair.server), 0);
+
+  free(set->entries);
+  free(set);
+}
+
+// A socket attached again while a free entry lies before its own keeps its one entry; after
+// detach and close nothing of it is left to make every wait report ready.
+TEST(SockPoll, AttachingAgainBeyondAFreeEntryKeepsOneEntry) {
+  Pair first(Kind::unix_path);
+  Pair second(Kind::unix_path);
+  sockpoll_t* set = sockpoll_create();
+  ASSERT_NE(set, nullptr);
+  sockpoll_attach(set, &first.server);
+  sockpoll_attach(set, &second.server);
+  sockpoll_detach(set, &first.server);
+
+  sockpoll_attach(set, &second.server);
+  EXPECT_EQ(second.server.poll_index, 1u);
+  EXPECT_EQ(set->entries[0].fd, -1);
+  EXPECT_EQ(set->count, 2u);
+
+  sockpoll_detach(set, &second.server);
+  socket_close(&second.server);
+  EXPECT_EQ(sockpoll_wait(set, 10), 0);
 
   free(set->entries);
   free(set);
