@@ -11,8 +11,11 @@ trap 'rm -rf "$logs"' EXIT
 # Every executable that starts korrin; tests added to them later are picked up with them.
 executables='^korrin_(actions|session|malformed|shell|download|replace|command_line)_test$'
 
+# No libc clean-up at exit: korrin's SIGINT handler ends it with _exit, and memcheck's clean-up
+# would flush standard output a second time when the signal interrupted a flush.
 export TEST_EXEC_WRAPPED="$build/korrin"
-export TEST_EXEC_WRAPPER="$(command -v valgrind) --tool=memcheck --error-exitcode=99 --track-origins=yes --log-file=$logs/memcheck.%p.log"
+export TEST_EXEC_WRAPPER="$(command -v valgrind) --tool=memcheck --error-exitcode=99 --track-origins=yes \
+--run-libc-freeres=no --run-cxx-freeres=no --log-file=$logs/memcheck.%p.log"
 failed=0
 ctest --test-dir "$build" -L "$executables" --output-on-failure -j"$(nproc)" || failed=1
 
