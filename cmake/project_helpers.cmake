@@ -10,7 +10,11 @@ function(add_unit_test name)
   if(ARG_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
   endif()
+  # Labelled with the executable's name, so that a run can pick whole executables
+  # (ctest -L), including tests added to them later. The discovery writes a list property out
+  # as separate words, so ENVIRONMENT comes last: only its first entry reaches the tests, and
+  # nothing after it would be set at all.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "LC_ALL=C;TZ=UTC" TIMEOUT 300)
+    PROPERTIES LABELS ${name} TIMEOUT 300 ENVIRONMENT "LC_ALL=C;TZ=UTC")
 endfunction()

@@ -30,9 +30,35 @@ int remaining_ms(Clock::time_point deadline) {
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
+// The words of TEST_EXEC_WRAPPER go in front of the argument that names the program
+// TEST_EXEC_WRAPPED, wherever it stands (a test may start the program through a shell), so that
+// a checker such as valgrind runs the program under test and nothing else.
+std::vector<std::string> wrapped_argv(const std::vector<std::string>& argv) {
+  const char* wrapper = getenv("TEST_EXEC_WRAPPER");
+  const char* wrapped = getenv("TEST_EXEC_WRAPPED");
+  if (wrapper == nullptr || wrapped == nullptr || *wrapper == 0) return argv;
+  char* target = realpath(wrapped, nullptr);
+  if (target == nullptr) return argv;
+  std::vector<std::string> words;
+  std::istringstream split(wrapper);
+  for (std::string word; split >> word;) words.push_back(word);
+  std::vector<std::string> result;
+  for (const std::string& arg : argv) {
+    char* resolved = realpath(arg.c_str(), nullptr);
+    if (resolved != nullptr && strcmp(resolved, target) == 0) {
+      result.insert(result.end(), words.begin(), words.end());
+    }
+    free(resolved);
+    result.push_back(arg);
+  }
+  free(target);
+  return result;
+}
+
 }  // namespace
 
-Subprocess::Subprocess(const std::vector<std::string>& argv, const ProcessOptions& options) {
+Subprocess::Subprocess(const std::vector<std::string>& command, const ProcessOptions& options) {
+  const std::vector<std::string> argv = wrapped_argv(command);
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
     throw std::runtime_error("pipe failed");

@@ -27,6 +27,11 @@ struct ProcessOptions {
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
 // A running child whose standard input, output and error are pipes, for conversations.
+//
+// When the environment sets TEST_EXEC_WRAPPED to a program's path and TEST_EXEC_WRAPPER to a
+// command (blank-separated words, the first an absolute path), the command goes in front of
+// every argument that names that program (compared after resolving links): a checker such as
+// valgrind then runs it. The checker must keep its own output off the program's output.
 class Subprocess {
  public:
   Subprocess(const std::vector<std::string>& argv, const ProcessOptions& options = {});

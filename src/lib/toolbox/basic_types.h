@@ -66,7 +66,7 @@ class String {
 
   // REQUIRES: the holder is empty.
   void copy_from(const char* source);
-  // REQUIRES: the holder is set.
+  // Replaces the text; source may point into the held text. REQUIRES: the holder is set.
   void update_from(const char* source);
   // REQUIRES: the holder is set.
   void release();
@@ -86,6 +86,7 @@ class StringArray {
   void release();
   // REQUIRES: the holder is empty. Copies count strings.
   void copy_from(const char* const* strings, uint32_t count);
+  // Replaces the contents; strings may be, or point into, this holder's own array.
   void update_from(const char* const* strings, uint32_t count);
 
   // Lent; null when index is not below the size.

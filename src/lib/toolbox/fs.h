@@ -39,7 +39,7 @@ class path_t {
 
   // Appends a component: a null or empty name changes nothing; an absolute name, or any name on
   // an empty path, replaces the text; otherwise '/' (unless the text ends with one) and the name
-  // are appended. Returns *this.
+  // are appended. name may point into this path's own text. Returns *this.
   path_t& join(const char* name);
   // join(name), then the extension text as it is (no separator or dot added). Returns *this.
   path_t& join_ext(const char* name, const char* extension);

@@ -90,7 +90,7 @@ class OutstreamMemImpl {
 class OutstreamFSImpl {
  public:
   // REQUIRES: file is not null.
-  explicit OutstreamFSImpl(FILE* file_);
+  explicit OutstreamFSImpl(FILE* file_) : OutstreamFSImpl(file_, false) {}
   ~OutstreamFSImpl() { cache.flush(); }
   OutstreamFSImpl(const OutstreamFSImpl&) = delete;
   OutstreamFSImpl& operator=(const OutstreamFSImpl&) = delete;
@@ -103,19 +103,24 @@ class OutstreamFSImpl {
   FILE* file;       // lent here; owned by OutstreamPathImpl until its finalize
   int write_error;  // errno of the first failed write, 0 while all went well
   OutstreamCache cache;
+
+ protected:
+  // With owns_file set, a constructor that fails closes file: for streams that took it over.
+  OutstreamFSImpl(FILE* file_, bool owns_file);
 };
 
 // Writes the file at a path (mode "wb": created or truncated); owns the FILE.
 class OutstreamPathImpl : public OutstreamFSImpl {
  public:
   // With make_parents set, missing parent directories are created first. Throws the Error
-  // kind 10 of fs::path_t::open_write.
+  // kind 10 of fs::path_t::open_write. When the block cannot be allocated the file, already
+  // created or truncated, is closed again before the constructor throws.
   OutstreamPathImpl(fs::path_t target, bool make_parents)
-      : OutstreamFSImpl(target.open_write(make_parents)), path(std::move(target)) {}
-  // Takes over a FILE that the caller opened itself (for example without following links);
-  // target only names it in failure texts.
+      : OutstreamFSImpl(target.open_write(make_parents), true), path(std::move(target)) {}
+  // Takes over a FILE that the caller opened itself (for example without following links),
+  // also when the constructor throws; target only names it in failure texts.
   // REQUIRES: opened is not null and open for writing.
-  OutstreamPathImpl(fs::path_t target, FILE* opened) : OutstreamFSImpl(opened), path(std::move(target)) {}
+  OutstreamPathImpl(fs::path_t target, FILE* opened) : OutstreamFSImpl(opened, true), path(std::move(target)) {}
   // A stream that was never finalized (an error left the caller early) still releases its
   // FILE; what a failed write there lost goes unreported.
   ~OutstreamPathImpl() {

@@ -29,7 +29,7 @@ class RuntimeCore {
   void log(SGR colour, const char* format, ...) __attribute__((format(printf, 3, 4)));
   void error(SGR colour, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-  // REQUIRES: prefix contains no '%' (it becomes part of the format).
+  // The prefix is printed as it is, '%' included.
   void setup_prefix(const char* prefix);
   void reset_prefix();
 

@@ -172,8 +172,8 @@ int socket_raw_sendto(socket_t* socket, const socket_address_t* destination, con
  * socket in it may free entries and then the record. Null when memory is exhausted. */
 sockpoll_t* sockpoll_create(void);
 
-/* Watches socket for input in the first free entry (or the entry that already holds its
- * descriptor), growing the set only when none is free, and stores the entry in poll_index.
+/* Watches socket for input: the entry that already holds its descriptor, wherever it lies,
+ * else the first free entry, else a new one; stores the entry in poll_index.
  * When memory is exhausted the socket stays unattached.
  * REQUIRES: set and socket are not null; socket is open. */
 void sockpoll_attach(sockpoll_t* set, socket_t* socket);
@@ -209,7 +209,8 @@ istream_t* socket_istream_chunked(socket_t* socket);
  * rest and the end mark. Null when socket already has a writer (no text) or memory is exhausted.
  * The chunked writer makes one chunk per write (a write of 2^32 bytes or more becomes several)
  * and returns 0 on failure. The zero-terminated writer refuses data holding a 0 byte (EINVAL,
- * nothing taken) and on a failed send returns the count it took in.
+ * nothing taken) and on a failed send returns the count of this write's bytes that were sent,
+ * always less than asked.
  * REQUIRES: socket is not null. */
 ostream_t* socket_ostream_chunked(socket_t* socket);
 ostream_t* socket_ostream_zeroterm(socket_t* socket);

@@ -116,6 +116,30 @@ TEST(StringArrayTest, BoundsAndRelease) {
   EXPECT_EQ(empty.get_unmanaged_string(0), nullptr);
 }
 
+// The source may lie inside the holder's own storage: it must be read before that is freed.
+TEST(StringTest, UpdateFromItsOwnText) {
+  String text;
+  text.copy_from("stack web on node seven");
+  text.update_from(text.get_unmanaged_string());
+  EXPECT_STREQ(text.get_unmanaged_string(), "stack web on node seven");
+  text.update_from(text.get_unmanaged_string() + 6);
+  EXPECT_STREQ(text.get_unmanaged_string(), "web on node seven");
+}
+
+TEST(StringArrayTest, UpdateFromItsOwnStrings) {
+  const char* names[] = {"web", "db", "cache"};
+  StringArray array;
+  array.copy_from(names, 3);
+  array.update_from(array.get_unmanaged_strings() + 1, 2);
+  ASSERT_EQ(array.get_size(), 2u);
+  EXPECT_STREQ(array.get_unmanaged_string(0), "db");
+  EXPECT_STREQ(array.get_unmanaged_string(1), "cache");
+  array.update_from(array.get_unmanaged_strings(), 2);
+  ASSERT_EQ(array.get_size(), 2u);
+  EXPECT_STREQ(array.get_unmanaged_string(0), "db");
+  EXPECT_STREQ(array.get_unmanaged_string(1), "cache");
+}
+
 using StringDeathTest = ::testing::Test;
 
 TEST_F(StringDeathTest, MisuseEndsTheProgramNamingTheCondition) {

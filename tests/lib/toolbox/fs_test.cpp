@@ -55,6 +55,28 @@ TEST(PathTextTest, Join) {
   EXPECT_STREQ(path.join_ext("log", ".txt").cstring(), "dir/log.txt");
 }
 
+// A name taken from the path's own text: the separator must not change or move it first. Short
+// texts live inside the object, long ones in a block that the separator may reallocate.
+TEST(PathTextTest, JoinANameFromTheOwnText) {
+  struct {
+    const char* path;
+    size_t offset;
+    const char* expected;
+  } cases[] = {
+      {"abc/def", 4, "abc/def/def"},
+      {"abc/def", 0, "abc/def/abc/def"},
+      {"/srv/stacks/web/instance/data", 16, "/srv/stacks/web/instance/data/instance/data"},
+      {"/srv/stacks/web/instance/data", 0, "/srv/stacks/web/instance/data"},
+      {"/srv/stacks/web/instance/data", 11, "/web/instance/data"},
+  };
+  for (const auto& c : cases) {
+    fs::path_t path(c.path);
+    EXPECT_STREQ(path.join(path.cstring() + c.offset).cstring(), c.expected) << c.path << " + " << c.offset;
+  }
+  fs::path_t path("/srv/stacks/web/instance/data.log");
+  EXPECT_STREQ(path.join_ext("x", path.cstring() + 29).cstring(), "/srv/stacks/web/instance/data.log/x.log");
+}
+
 TEST(PathTextTest, DirNameAndBaseName) {
   struct {
     const char* path;

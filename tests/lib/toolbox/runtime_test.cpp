@@ -48,6 +48,21 @@ TEST_F(RuntimeTest, PrefixIsBracketedAndCanBeTurnedOff) {
   }
 }
 
+// The prefix is text, not format: a '%' in it reads no argument.
+TEST_F(RuntimeTest, PrefixWithAPercentSignIsPrintedAsText) {
+  Runtime.setup_prefix("100% %s");
+  {
+    Capture err(stderr);
+    Runtime.error("x %d\n", 7);
+    EXPECT_EQ(err.text(), "[100% %s] x 7\n");
+  }
+  {
+    Capture out(stdout);
+    Runtime.log(RuntimeCore::cyan, "m\n");
+    EXPECT_EQ(out.text(), "[100% %s] \033[36mm\n\033[0m");
+  }
+}
+
 TEST_F(RuntimeTest, ColourWrapsOnlyTheCallersText) {
   {
     Capture out(stdout);

@@ -153,13 +153,57 @@ TEST(SocketStreams, WritersOnAClosedOrDeadSocketReportIt) {
   EXPECT_STREQ(socket_strerror(&link.near), strerror(EINVAL));
   end_stream(chunked);
 
-  // The peer is gone: the zero-terminated writer reports how much it took in, and no
-  // SIGPIPE ends the process.
+  // The peer is gone: no SIGPIPE ends the process, and the failure is reported.
   link.far.error = nullptr;
-  EXPECT_EQ(write_text(zeroterm, pattern(5000)), 4096u);
+  EXPECT_EQ(write_text(zeroterm, pattern(5000)), 0u);
   EXPECT_STREQ(socket_strerror(&link.far), strerror(EPIPE));
   end_stream(zeroterm);
   EXPECT_EQ(link.far.writer, nullptr);
+}
+
+// Bytes whose send failed are never counted as written, also when the write's last byte is the
+// one that fills the buffer; what full buffers sent earlier does count.
+TEST(ZeroTerminatedWriter, FailedSendToADeadPeerIsNotCounted) {
+  struct Case {
+    const char* name;
+    size_t waiting;  // bytes an earlier write left in the buffer
+    size_t length;   // the write that meets the dead peer
+    uint64_t count;  // what it reports
+  };
+  const Case cases[] = {
+      {"fills the buffer exactly", 0, 4096, 0},
+      {"last byte fills the buffer", 3, 4093, 0},
+      {"longer than the buffer", 100, 5000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Link link;
+    ostream_t* writer = socket_ostream_zeroterm(&link.near);
+    ASSERT_NE(writer, nullptr);
+    if (c.waiting > 0) {
+      EXPECT_EQ(write_text(writer, pattern(c.waiting)), c.waiting);
+    }
+    socket_close(&link.far);
+    EXPECT_EQ(write_text(writer, pattern(c.length)), c.count);
+    EXPECT_STREQ(socket_strerror(&link.near), strerror(EPIPE));
+    end_stream(writer);
+  }
+
+  // A full buffer that went out while the peer was alive counts; the one that failed does not.
+  Link link;
+  ostream_t* writer = socket_ostream_zeroterm(&link.near);
+  ASSERT_NE(writer, nullptr);
+  std::thread reader([&] {
+    EXPECT_EQ(read_exactly(link.far.fd, 4096), pattern(4096));
+    socket_close(&link.far);
+  });
+  int buffer = 4608;  // the system's least: the second buffer cannot wait in the socket
+  ASSERT_EQ(setsockopt(link.near.fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer), 0);
+  uint64_t written = write_text(writer, pattern(8 * 4096 + 200));
+  reader.join();
+  EXPECT_GE(written, 4096u);
+  EXPECT_LT(written, 8 * 4096u);
+  end_stream(writer);
 }
 
 // ---- Reader ----------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -346,14 +347,28 @@ TEST_P(Framing, RawReceiveOfNothingLeavesTheSocketOpen) {
 
 void ignore_signal(int) {}
 
+// While it lives, SIGUSR1 is caught by a handler that does nothing, installed without
+// SA_RESTART, so that it interrupts a blocking call on the thread it is sent to.
+class CaughtSignal {
+ public:
+  CaughtSignal() {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = ignore_signal;
+    sigemptyset(&action.sa_mask);
+    EXPECT_EQ(sigaction(SIGUSR1, &action, &previous_), 0);
+  }
+  ~CaughtSignal() { sigaction(SIGUSR1, &previous_, nullptr); }
+  CaughtSignal(const CaughtSignal&) = delete;
+  CaughtSignal& operator=(const CaughtSignal&) = delete;
+
+ private:
+  struct sigaction previous_;
+};
+
 // A caught signal (installed without SA_RESTART) can end a MSG_WAITALL read early.
 TEST(FramedReceive, SignalsInsideAFrameDoNotCutIt) {
-  struct sigaction action;
-  struct sigaction previous;
-  memset(&action, 0, sizeof action);
-  action.sa_handler = ignore_signal;
-  sigemptyset(&action.sa_mask);
-  ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+  CaughtSignal caught;
 
   Pair pair(Kind::unix_path);
   std::string payload = pattern(1000);
@@ -374,9 +389,44 @@ TEST(FramedReceive, SignalsInsideAFrameDoNotCutIt) {
   socket_msg_t received = {nullptr, 0};
   int result = socket_msg_recv(&pair.server, nullptr, &received);
   peer.join();
-  sigaction(SIGUSR1, &previous, nullptr);
   ASSERT_EQ(result, 0) << socket_strerror(&pair.server);
   EXPECT_EQ(text_of(received), payload);
+}
+
+// A small send buffer and a reader that waits make the send block midway; a signal then ends
+// that send call early, and the rest of the frame must still follow.
+TEST(FramedSend, AFrameSentInPartsArrivesWhole) {
+  CaughtSignal caught;
+
+  Pair pair(Kind::unix_path);
+  int small = 4608;
+  ASSERT_EQ(setsockopt(pair.client.fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  const std::string payload = pattern(SOCKET_MSG_MAX_LENGTH);
+  const size_t frame_length = payload.size() + 4;
+  size_t arrived_before_signal = 0;
+  std::string received;
+  pthread_t sender = pthread_self();
+  std::thread reader([&] {
+    while (pending(pair.server.fd) == 0) usleep(1000);
+    usleep(50000);
+    arrived_before_signal = pending(pair.server.fd);
+    pthread_kill(sender, SIGUSR1);
+    usleep(20000);
+    while (received.size() < frame_length) {
+      std::string piece = read_exactly(pair.server.fd, std::min<size_t>(1000, frame_length - received.size()));
+      if (piece.empty()) break;
+      received += piece;
+      usleep(500);
+    }
+  });
+  socket_msg_t message = message_of(payload);
+  int result = socket_msg_send(&pair.client, nullptr, &message);
+  reader.join();
+  ASSERT_EQ(result, 0) << socket_strerror(&pair.client);
+  EXPECT_GT(arrived_before_signal, 0u);
+  EXPECT_LT(arrived_before_signal, frame_length);
+  EXPECT_EQ(received.size(), frame_length);
+  EXPECT_TRUE(received == be32(SOCKET_MSG_MAX_LENGTH) + payload);
 }
 
 TEST(ClosedSocket, TransfersAndQueriesFailWithEINVAL) {
@@ -693,6 +743,58 @@ TEST(SockPoll, SlotsAreReusedAndReadinessIsReported) {
 
   free(set->entries);
   free(set);
+}
+
+// Two connected pairs and an empty poll set, freed with the fixture.
+class SockPollSet : public ::testing::Test {
+ protected:
+  SockPollSet() : first(Kind::unix_path), second(Kind::unix_path), set(sockpoll_create()) {}
+  ~SockPollSet() override {
+    free(set->entries);
+    free(set);
+  }
+  Pair first;
+  Pair second;
+  sockpoll_t* set;
+};
+
+// The block of a one-entry set has room for more, so growing keeps whatever lay behind the
+// entry: here the socket's own descriptor with nonsense events. The new entry must be written
+// whole, not judged by what it held.
+TEST_F(SockPollSet, AGrownEntryIsWrittenWhateverTheBlockHeld) {
+  const size_t room = 4;
+  auto* block = static_cast<pollfd*>(malloc(room * sizeof(pollfd)));
+  ASSERT_NE(block, nullptr);
+  for (size_t i = 0; i < room; ++i) block[i] = pollfd{second.server.fd, 0x7ff0, POLLIN};
+  block[0] = pollfd{first.server.fd, POLLIN, 0};
+  set->entries = block;
+  set->count = 1;
+
+  sockpoll_attach(set, &second.server);
+  ASSERT_EQ(set->count, 2u);
+  EXPECT_EQ(second.server.poll_index, 1u);
+  EXPECT_EQ(set->entries[1].fd, second.server.fd);
+  EXPECT_EQ(set->entries[1].events, POLLIN);
+  EXPECT_EQ(set->entries[1].revents, 0);
+  EXPECT_EQ(sockpoll_wait(set, 10), 0);
+  EXPECT_EQ(sockpoll_can_read(set, &second.server), 0);
+}
+
+// A socket attached again while a free entry lies before its own keeps its one entry; after
+// detach and close nothing of it is left to make every wait report ready.
+TEST_F(SockPollSet, AttachingAgainBeyondAFreeEntryKeepsOneEntry) {
+  sockpoll_attach(set, &first.server);
+  sockpoll_attach(set, &second.server);
+  sockpoll_detach(set, &first.server);
+
+  sockpoll_attach(set, &second.server);
+  EXPECT_EQ(second.server.poll_index, 1u);
+  EXPECT_EQ(set->entries[0].fd, -1);
+  EXPECT_EQ(set->count, 2u);
+
+  sockpoll_detach(set, &second.server);
+  socket_close(&second.server);
+  EXPECT_EQ(sockpoll_wait(set, 10), 0);
 }
 
 }  // namespace

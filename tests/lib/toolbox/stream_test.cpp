@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -6,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "probes.h"
 #include "subprocess.h"
 #include "toolbox/basic_types.h"
 #include "toolbox/buffer.h"
@@ -296,11 +300,73 @@ TEST(OutstreamFileTest, PathStreamTruncatesAnExistingFile) {
 
 TEST(OutstreamFileTest, UnfinalizedPathStreamStillFlushesAndCloses) {
   TempDir dir;
+  const int before = test_support::open_descriptors();
   {
     OutstreamPathImpl stream(fs::path_t(dir.file("f").c_str()), false);
     stream.stream().write("pending");
+    EXPECT_EQ(test_support::open_descriptors(), before + 1);
   }
+  EXPECT_EQ(test_support::open_descriptors(), before);
   EXPECT_EQ(read_file(dir.file("f")), "pending");
+
+  // A stream over a FILE it took over closes it too.
+  {
+    FILE* file = fopen(dir.file("g").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    OutstreamPathImpl stream(fs::path_t(dir.file("g").c_str()), file);
+  }
+  EXPECT_EQ(test_support::open_descriptors(), before);
+}
+
+// The file is open (and truncated) before the stream's block is allocated; when that allocation
+// fails, the constructor must not leave the file open. A child whose address space ends just
+// above what it uses makes the allocation fail (not under AddressSanitizer, which needs a vast
+// address space of its own).
+TEST(OutstreamFileTest, FailedBlockAllocationLeavesNoFileOpen) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+#else
+  TempDir dir;
+  const std::string path = dir.file("f");
+  write_file(path, "old contents");
+  for (bool taken_over : {false, true}) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The stream reports the failed allocation on standard error; the test needs no copy.
+      FILE* quiet = freopen("/dev/null", "w", stderr);
+      if (quiet == nullptr) _exit(9);
+      FILE* opened = taken_over ? fopen(path.c_str(), "wb") : nullptr;
+      const int before = test_support::open_descriptors() - (opened != nullptr ? 1 : 0);
+      std::string status = read_file("/proc/self/status");
+      size_t at = status.find("VmSize:");
+      if (at == std::string::npos) _exit(10);
+      rlim_t used = strtoull(status.c_str() + at + 7, nullptr, 10) * 1024;
+      // Room for a FILE and small blocks, far from the stream's 1 MiB block.
+      struct rlimit limit = {used + 256 * 1024, used + 256 * 1024};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(11);
+      // Free blocks that earlier tests left in the heap would serve the stream's block: they
+      // are taken (and kept) first.
+      while (malloc(kOutstreamBlockSize) != nullptr) {
+      }
+      bool threw = false;
+      try {
+        if (taken_over) {
+          OutstreamPathImpl stream(fs::path_t(path.c_str()), opened);
+        } else {
+          OutstreamPathImpl stream(fs::path_t(path.c_str()), false);
+        }
+      } catch (const char*) {
+        threw = true;
+      }
+      if (!threw) _exit(12);
+      _exit(test_support::open_descriptors() == before ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "taken over " << taken_over << ", status " << status;
+  }
+#endif
 }
 
 TEST(OutstreamFileTest, OpeningFailuresNameThePath) {

@@ -59,9 +59,11 @@ void String::copy_from(const char* source) {
 
 void String::update_from(const char* source) {
   TOOLBOX_CHECK(this->_dontaccess);
-  free(_dontaccess);
+  // The old text is freed only after the copy: source may point into it.
+  char* old = _dontaccess;
   _dontaccess = nullptr;
   copy_from(source);
+  free(old);
 }
 
 void String::release() {
@@ -91,8 +93,14 @@ void StringArray::copy_from(const char* const* strings, uint32_t count) {
 }
 
 void StringArray::update_from(const char* const* strings, uint32_t count) {
+  // Copied before the old strings go: strings may be (or point into) this array.
+  StringArray fresh;
+  fresh.copy_from(strings, count);
   release();
-  copy_from(strings, count);
+  _dontaccess = fresh._dontaccess;
+  size = fresh.size;
+  fresh._dontaccess = nullptr;
+  fresh.size = 0;
 }
 
 const char* StringArray::get_unmanaged_string(uint32_t index) const {

@@ -39,7 +39,12 @@ std::string compose_format(const RuntimeCoreImpl* impl, int colour, const char* 
   std::string composed;
   if (impl->prefix_enabled) {
     composed += '[';
-    composed += impl->prefix.get_unmanaged_string() ? impl->prefix.get_unmanaged_string() : "";
+    // The prefix is text: a '%' in it must not become a conversion that reads arguments.
+    const char* prefix = impl->prefix.get_unmanaged_string();
+    for (const char* c = prefix != nullptr ? prefix : ""; *c != 0; ++c) {
+      if (*c == '%') composed += '%';
+      composed += *c;
+    }
     composed += "] ";
   }
   if (colour >= 0) {

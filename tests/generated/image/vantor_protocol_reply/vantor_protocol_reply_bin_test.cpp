@@ -19,6 +19,7 @@ namespace {
 
 using namespace Image::Nvantor_protocol_reply;
 using message_test::ExpectError;
+using message_test::ExpectErrorWithinMemory;
 using Owner = ManagedCvantor_protocol_reply;
 
 constexpr uint32_t kFailure = 0, kSuccess = 1, kUpgrade = 2;
@@ -161,21 +162,39 @@ TEST(ReplyBinary, UnknownTagFailsBeforeCreatingAnything) {
   }
 }
 
-TEST(ReplyBinary, LengthsBeyondTheMessageFailWithoutReadingPastIt) {
+// A length is the peer's word, not memory to reserve: each case runs under a memory limit.
+TEST(ReplyBinary, LengthsBeyondTheMessageFailWithoutReservingThem) {
   const std::string cases[] = {
       reply().tags({kFailure, 0xFFFFFFFF}).bytes() + "abc",
       reply().tags({kFailure, 0x7FFFFFFF}).bytes() + "abc",
       reply().tags({kFailure, 10}).bytes() + "abc",
       reply().tags({kSuccess, kData, 1, 0xFFFFFFFF}).bytes() + "web",
+      reply().tags({kSuccess, kData, 2}).text("web").bytes() + wire::u32(0xFFFFFFF0),
   };
   for (const std::string& bytes : cases) {
-    Owner owner;
-    ExpectError([&] { decode_into(owner, bytes); }, 7, "end of instream while parsing text");
+    ExpectErrorWithinMemory([&] { Owner owner; decode_into(owner, bytes); }, 7, "end of instream while parsing text");
   }
   // A count of entries reserves nothing: the missing second key is what fails.
-  Owner owner;
-  ExpectError([&] { decode_into(owner, reply().tags({kSuccess, kData, 0xFFFFFFFF}).text("web").bytes()); }, 7,
-              "end of instream while parsing size");
+  ExpectErrorWithinMemory(
+      [&] { Owner owner; decode_into(owner, reply().tags({kSuccess, kData, 0xFFFFFFFF}).text("web").bytes()); }, 7,
+      "end of instream while parsing size");
+}
+
+// A key keeps the bytes before its first NUL, like every text: keys that differ only after it
+// are the same key.
+TEST(ReplyBinary, KeyKeepsTheBytesBeforeItsFirstNul) {
+  std::unique_ptr<Owner> owner =
+      decode(reply().tags({kSuccess, kData, 2}).text(std::string("we\0b", 4)).text("db").bytes());
+  EXPECT_EQ(describe(owner->as_readable()), "data db we");
+
+  const char* path = "''vantor_protocol_reply'?'status'*'success'?'type'*'data'.'stack names''";
+  Owner twice;
+  ExpectError(
+      [&] {
+        decode_into(twice,
+                    reply().tags({kSuccess, kData, 2}).text(std::string("web\0a", 5)).text(std::string("web\0b", 5)).bytes());
+      },
+      1, std::string("entry already exists: 'web' at path ") + path);
 }
 
 TEST(ReplyBinary, KeySentTwiceNamesTheCollectionPath) {

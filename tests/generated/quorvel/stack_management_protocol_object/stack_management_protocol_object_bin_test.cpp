@@ -21,6 +21,7 @@ namespace {
 
 using namespace Quorvel::Nstack_management_protocol_object;
 using message_test::ExpectError;
+using message_test::ExpectErrorWithinMemory;
 using Owner = ManagedCstack_management_protocol_object;
 using WRoot = Write::Cstack_management_protocol_object;
 
@@ -294,12 +295,39 @@ TEST(ObjectBinary, RefusedValuesFailWithTheSettersError) {
               "''stack_management_protocol_object'?'type'*'info'?'type'*'listing'.'systems''");
 }
 
-TEST(ObjectBinary, LengthsBeyondTheMessageFail) {
+// A length is the peer's word, not memory to reserve: each case runs under a memory limit.
+TEST(ObjectBinary, LengthsBeyondTheMessageFailWithoutReservingThem) {
   for (uint32_t length : {0xFFFFFFFFu, 0x7FFFFFFFu, 4097u}) {
-    Owner owner;
-    ExpectError([&] { decode_into(owner, object().tags({kInfo, kRename, length}).bytes() + "web"); }, 7,
-                "end of instream while parsing text");
+    SCOPED_TRACE(length);
+    const std::string cases[] = {
+        object().tags({kInfo, kRename, length}).bytes() + "web",
+        object().tags({kObject, length}).bytes() + "a.bin",
+        object().tags({kInfo, kListing, 1, length}).bytes() + "web",
+    };
+    for (const std::string& bytes : cases) {
+      ExpectErrorWithinMemory([&] { Owner owner; decode_into(owner, bytes); }, 7, "end of instream while parsing text");
+    }
   }
+  ExpectErrorWithinMemory(
+      [&] { Owner owner; decode_into(owner, object().tags({kInfo, kListing, 0xFFFFFFFF}).text("web").bytes()); }, 7,
+      "end of instream while parsing size");
+}
+
+// A key keeps the bytes before its first NUL, like every text: keys that differ only after it
+// are the same key.
+TEST(ObjectBinary, KeyKeepsTheBytesBeforeItsFirstNul) {
+  std::unique_ptr<Owner> owner =
+      decode(object().tags({kInfo, kListing, 2}).text(std::string("web\0x", 5)).text("db").bytes());
+  EXPECT_EQ(describe(owner->as_readable()), "listing db web");
+
+  Owner twice;
+  ExpectError(
+      [&] {
+        decode_into(twice, object().tags({kInfo, kListing, 2}).text(std::string("web\0a", 5)).text("web").bytes());
+      },
+      1,
+      "entry already exists: 'web' at path "
+      "''stack_management_protocol_object'?'type'*'info'?'type'*'listing'.'systems''");
 }
 
 TEST(ObjectBinary, TextsLongerThanOneReadStep) {

@@ -56,18 +56,22 @@ int remove_visited(const char* path, const struct stat*, int, struct FTW*) {
 
 path_t& path_t::join(const char* name) {
   if (name == nullptr || name[0] == 0) return *this;
-  if (name[0] != '/' && !text_.empty()) {
+  // A copy first: name may point into text_, which the separator can move or overwrite.
+  const std::string component(name);
+  if (component[0] != '/' && !text_.empty()) {
     if (text_.back() != '/') text_ += '/';
-    text_ += name;
+    text_ += component;
   } else {
-    text_ = name;
+    text_ = component;
   }
   return *this;
 }
 
 path_t& path_t::join_ext(const char* name, const char* extension) {
+  // Copied first: join may move the text that extension points into.
+  const std::string suffix(extension != nullptr ? extension : "");
   join(name);
-  if (extension != nullptr) text_ += extension;
+  text_ += suffix;
   return *this;
 }
 

@@ -92,8 +92,12 @@ void OutstreamMemImpl::finalize(bool zero_terminate) {
   if (zero_terminate) buffer.append("", 1);
 }
 
-OutstreamFSImpl::OutstreamFSImpl(FILE* file_) : file(file_), write_error(0), cache(this) {
+OutstreamFSImpl::OutstreamFSImpl(FILE* file_, bool owns_file) try
+    : file(file_), write_error(0), cache(this) {
   TOOLBOX_CHECK(file != nullptr);
+} catch (...) {
+  // No destructor runs for a stream that was never made, so its FILE is closed here.
+  if (owns_file && file_ != nullptr) fclose(file_);
 }
 
 void OutstreamFSImpl::finalize() {

@@ -600,24 +600,33 @@ sockpoll_t* sockpoll_create(void) {
 
 void sockpoll_attach(sockpoll_t* set, socket_t* socket) {
   TOOLBOX_CHECK(set != nullptr && socket != nullptr && socket->fd >= 0);
-  uint64_t index = 0;
-  while (index < set->count && set->entries[index].fd != -1 &&
-         set->entries[index].fd != socket->fd) {
-    ++index;
+  // The whole set is searched for the descriptor first: a second entry for it would outlive
+  // the detach and make every later wait report the closed descriptor ready.
+  const uint64_t count = set->count;
+  uint64_t held = count;
+  uint64_t free_entry = count;
+  for (uint64_t i = 0; i < count && held == count; ++i) {
+    if (set->entries[i].fd == socket->fd) {
+      held = i;
+    } else if (set->entries[i].fd == -1 && free_entry == count) {
+      free_entry = i;
+    }
   }
-  if (index == set->count) {
-    pollfd* grown =
-        static_cast<pollfd*>(realloc(set->entries, (set->count + 1) * sizeof(pollfd)));
-    if (grown == nullptr) return;
-    set->entries = grown;
-    ++set->count;
+  if (held == count && free_entry == count) {
+    pollfd* grown = static_cast<pollfd*>(realloc(set->entries, (count + 1) * sizeof(pollfd)));
+    if (grown != nullptr) {
+      set->entries = grown;
+      ++set->count;
+    }
   }
-  if (set->entries[index].fd != socket->fd) {
-    set->entries[index].fd = socket->fd;
-    set->entries[index].events = POLLIN;
-    set->entries[index].revents = 0;
+  if (held < count) {
+    socket->poll_index = held;
+  } else if (free_entry < set->count) {
+    set->entries[free_entry].fd = socket->fd;
+    set->entries[free_entry].events = POLLIN;
+    set->entries[free_entry].revents = 0;
+    socket->poll_index = free_entry;
   }
-  socket->poll_index = index;
 }
 
 void sockpoll_detach(sockpoll_t* set, socket_t* socket) {

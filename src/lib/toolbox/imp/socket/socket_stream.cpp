@@ -79,26 +79,36 @@ int socket_istream_chunked__finalize(istream_t* stream) {
   return 0;
 }
 
-// Sends what waits in buf. After a failure buf keeps the bytes that did not go out.
-int flush_writer(SocketWriter* self) {
-  uint64_t sent = 0;
-  int result = socket_imp::socket__send_all(self->socket, self->buf, self->used, &sent);
-  memmove(self->buf, self->buf + sent, self->used - sent);
-  self->used -= sent;
+// Sends what waits in buf. After a failure buf keeps the bytes that did not go out; *sent (when
+// not null) counts those that did.
+int flush_writer(SocketWriter* self, uint64_t* sent = nullptr) {
+  uint64_t done = 0;
+  int result = socket_imp::socket__send_all(self->socket, self->buf, self->used, &done);
+  memmove(self->buf, self->buf + done, self->used - done);
+  self->used -= done;
+  if (sent != nullptr) *sent = done;
   return result;
 }
 
-// Copies data through buf, sending each full buffer. *taken counts the bytes copied in.
+// Copies data through buf, sending each full buffer. *taken counts the bytes of data that were
+// sent or wait in buf for a later send; after a failed send only those that went out count, so
+// a failed send never reads as written.
 int append_to_writer(SocketWriter* self, const uint8_t* data, uint64_t length, uint64_t* taken) {
   while (length > 0) {
     uint64_t piece = kWriterBuffer - self->used;
     if (piece > length) piece = length;
-    memcpy(self->buf + self->used, data, piece);
+    uint64_t before = self->used;
+    memcpy(self->buf + before, data, piece);
     self->used += piece;
     data += piece;
     length -= piece;
+    uint64_t sent = 0;
+    if (self->used == kWriterBuffer && flush_writer(self, &sent) != 0) {
+      // buf is sent from its start: the piece's bytes follow the ones that were waiting.
+      *taken += sent > before ? sent - before : 0;
+      return -1;
+    }
     *taken += piece;
-    if (self->used == kWriterBuffer && flush_writer(self) != 0) return -1;
   }
   return 0;
 }
