@@ -21,8 +21,14 @@ std::vector<std::string> korrin_command(const AppServer& server, const std::vect
 // reply, the stack's name and its idle status.
 Script select_idle_web();
 
-// Starts a server with scripts, runs korrin with arguments against it and waits for both.
+// Starts a server with scripts, runs korrin with arguments against it and waits for both. With
+// limits (shell commands such as "ulimit -v 1024"), korrin is started through /bin/sh, which runs
+// them and then execs korrin.
 Session run_session(std::vector<Script> scripts, const std::vector<std::string>& arguments,
-                    const test_support::ProcessOptions& options = {});
+                    const test_support::ProcessOptions& options = {}, const std::string& limits = "");
+
+// Why korrin cannot run under an address-space limit in this build (AddressSanitizer reserves
+// more address space than any limit leaves), or empty when it can.
+std::string address_limit_unsupported();
 
 }  // namespace korrin_test
