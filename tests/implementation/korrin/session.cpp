@@ -1,5 +1,8 @@
 #include "session.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include "wire.h"
 
 namespace korrin_test {
@@ -29,6 +32,11 @@ Session run_session(std::vector<Script> scripts, const std::vector<std::string>&
   session.process = test_support::run_process(command, options);
   session.received = server.finish();
   return session;
+}
+
+void write_sparse_file(const std::string& path, uint64_t size) {
+  test_support::write_file(path, "");
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0) << path;
 }
 
 std::string address_limit_unsupported() {

@@ -1,6 +1,7 @@
 // Runs the built korrin against a scripted application server and collects both sides.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ Script select_idle_web();
 // them and then execs korrin.
 Session run_session(std::vector<Script> scripts, const std::vector<std::string>& arguments,
                     const test_support::ProcessOptions& options = {}, const std::string& limits = "");
+
+// Limits for run_session under which an image of kBeyondAddressLimit bytes cannot be held.
+inline constexpr char kAddressLimit[] = "ulimit -v 4194304";
+inline constexpr uint64_t kBeyondAddressLimit = uint64_t{16} << 30;
+// Makes path a file of size bytes that takes no room on disk (all of it a hole).
+void write_sparse_file(const std::string& path, uint64_t size);
 
 // Why korrin cannot run under an address-space limit in this build (AddressSanitizer reserves
 // more address space than any limit leaves), or empty when it can.
