@@ -231,6 +231,22 @@ TEST(KorrinDownload, DeclinedOverwriteAloneLeavesTheStatusZero) {
   EXPECT_EQ(test_support::read_file(tree.work() + "/fine.txt"), "fine");
 }
 
+// A file that cannot be opened is no refusal but a failure of the session.
+TEST(KorrinDownload, FileThatCannotBeOpenedEndsTheSession) {
+  test_support::TempDir work;
+  const std::string name(300, 'n');  // longer than a file name may be
+  test_support::ProcessOptions options;
+  options.stdin_data = "download app\nexit\n";
+  options.cwd = work.path();
+  Session session = run_session({download_script({{name, "data"}, {"next.bin", "next"}})}, {"select", "web"}, options);
+  ASSERT_TRUE(session.process.exited);
+  EXPECT_EQ(session.process.status, 1);
+  EXPECT_EQ(session.process.out, kIdleLine + kPrompt + notice(name, 4));
+  EXPECT_EQ(session.process.err,
+            "Session terminated by error, Unable to open '" + name + "' for writing: File name too long\n");
+  EXPECT_FALSE(exists(work.file("next.bin")));
+}
+
 // A file that cannot be written whole ends the session as an error; it is never reported as
 // written. The shell limits the file size, so writing fails with EFBIG.
 TEST(KorrinDownload, FileThatCannotBeWrittenWholeEndsTheSession) {
