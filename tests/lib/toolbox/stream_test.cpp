@@ -202,7 +202,9 @@ TEST_F(FileInputTest, WholeFileIntoABuffer) {
     Buffer whole(c.zero_terminate, stream.stream());
     std::string expected = data.substr(c.read_first) + (c.zero_terminate ? std::string(1, '\0') : "");
     EXPECT_EQ(contents(whole), expected);
-    if (c.size > c.read_first) EXPECT_EQ(whole.capacity(), expected.size());
+    if (c.size > c.read_first) {
+      EXPECT_EQ(whole.capacity(), expected.size());
+    }
     char more;
     EXPECT_EQ(stream.read_block(&more, 1), -1);
   }
