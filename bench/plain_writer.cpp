@@ -1,13 +1,17 @@
-// Baseline for the upload benchmark: sends a saved request frame and then a file's bytes to the
-// sink with plain POSIX calls, streaming the file, and waits for the reply.
+// Baselines for the upload benchmark: send a saved request frame and then a file's bytes to the
+// sink with plain POSIX calls, and wait for the reply. By default the file is streamed in 1 MiB
+// blocks; with --whole it is first read into one block of its size, as korrin must hold it.
 //
-//   plain_writer PORT REQUEST_FILE IMAGE_FILE
+//   plain_writer PORT REQUEST_FILE IMAGE_FILE [--whole]
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "plain_connect.h"
@@ -34,11 +38,29 @@ bool read_file(const char* path, std::vector<char>* out) {
   return true;
 }
 
+// Reads the whole file into one malloc'd block of its length (not zero-filled first, as korrin's
+// is not). The block is left to the end of the process.
+bool read_whole(int fd, char** data, size_t* size) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return false;
+  *size = static_cast<size_t>(info.st_size);
+  *data = static_cast<char*>(malloc(*size > 0 ? *size : 1));
+  if (*data == nullptr) return false;
+  size_t done = 0;
+  while (done < *size) {
+    ssize_t got = read(fd, *data + done, *size - done);
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    fprintf(stderr, "usage: %s PORT REQUEST_FILE IMAGE_FILE\n", argv[0]);
+  const bool whole = argc == 5 && strcmp(argv[4], "--whole") == 0;
+  if (argc != 4 && !whole) {
+    fprintf(stderr, "usage: %s PORT REQUEST_FILE IMAGE_FILE [--whole]\n", argv[0]);
     return 2;
   }
   std::vector<char> request;
@@ -48,15 +70,22 @@ int main(int argc, char** argv) {
 
   int fd = connect_loopback(argv[1]);
   if (fd < 0) return 1;
+  char* held = nullptr;
+  size_t held_size = 0;
+  if (whole && !read_whole(image, &held, &held_size)) return 1;
 
   const uint32_t length = static_cast<uint32_t>(request.size());
   const char header[4] = {static_cast<char>(length >> 24), static_cast<char>(length >> 16),
                           static_cast<char>(length >> 8), static_cast<char>(length)};
   if (!send_all(fd, header, 4) || !send_all(fd, request.data(), request.size())) return 1;
-  std::vector<char> block(1 << 20);
-  ssize_t got;
-  while ((got = read(image, block.data(), block.size())) > 0) {
-    if (!send_all(fd, block.data(), static_cast<size_t>(got))) return 1;
+  if (whole) {
+    if (!send_all(fd, held, held_size)) return 1;
+  } else {
+    std::vector<char> block(1 << 20);
+    ssize_t got;
+    while ((got = read(image, block.data(), block.size())) > 0) {
+      if (!send_all(fd, block.data(), static_cast<size_t>(got))) return 1;
+    }
   }
   char reply[4096];
   if (recv(fd, reply, sizeof(reply), 0) <= 0) return 1;

@@ -4,12 +4,14 @@ outside this system; bench_sink stands in for it).
 
   bench/run_bench.py <build dir> [--image-mib N] [--records N] [--runs N]
 
-1. upload: `korrin upload` of an image of N MiB (256) against a plain program that streams the
-   same request frame and image bytes to the same sink. Reports the throughput ratio (target at
-   least 0.8) and korrin's peak memory against the image size (must stay under twice it).
+1. upload: `korrin upload` of an image of N MiB (256) against two plain programs that send the
+   same request frame and image bytes to the same sink: one streams the file, the other first
+   reads the whole file into memory, as korrin must. Reports both throughput ratios (target at
+   least 0.9 of the whole-file reference) and korrin's peak memory against the image size (target
+   under 1.1 times it).
 2. log stream: `korrin --batch select` handling N log-record objects (200000) with its output on
    /dev/null, against a plain framed reader that only discards the frames. Reports the ratio
-   (target at least 0.3). korrin ends only after one quiet wait of 250 ms; the ratio is given
+   (target at least 0.5). korrin ends only after one quiet wait of 250 ms; the ratio is given
    with and without that wait.
 
 Each measurement is the best of --runs runs (3).
@@ -80,16 +82,24 @@ def main():
 
         (korrin_time, _), korrin_peak = best(options.runs, lambda: against_sink(
             build, ["upload", request], [korrin, "127.0.0.1", "{port}", "--batch", "upload", "bench", image]))
+        writer = os.path.join(build, "bench_plain_writer")
         (plain_time, _), _ = best(options.runs, lambda: against_sink(
-            build, ["upload"], [os.path.join(build, "bench_plain_writer"), "{port}", request, image]))
+            build, ["upload"], [writer, "{port}", request, image]))
+        (whole_time, _), whole_peak = best(options.runs, lambda: against_sink(
+            build, ["upload"], [writer, "{port}", request, image, "--whole"]))
         ratio = plain_time / korrin_time
+        whole_ratio = whole_time / korrin_time
         peak_ratio = korrin_peak * 1024 / image_bytes
         print(f"upload of {options.image_mib} MiB:")
-        print(f"  korrin        {korrin_time:8.3f} s  {image_bytes / korrin_time / 2**20:9.1f} MiB/s")
-        print(f"  plain writer  {plain_time:8.3f} s  {image_bytes / plain_time / 2**20:9.1f} MiB/s")
-        print(f"  throughput ratio {ratio:.2f} (target >= 0.8): {'ok' if ratio >= 0.8 else 'BELOW TARGET'}")
+        print(f"  korrin              {korrin_time:8.3f} s  {image_bytes / korrin_time / 2**20:9.1f} MiB/s")
+        print(f"  plain streaming     {plain_time:8.3f} s  {image_bytes / plain_time / 2**20:9.1f} MiB/s")
+        print(f"  plain whole file    {whole_time:8.3f} s  {image_bytes / whole_time / 2**20:9.1f} MiB/s")
+        print(f"  throughput ratio to the streaming writer {ratio:.2f} (korrin must hold the whole image)")
+        print(f"  throughput ratio to the whole-file writer {whole_ratio:.2f} (target >= 0.9): "
+              f"{'ok' if whole_ratio >= 0.9 else 'BELOW TARGET'}")
         print(f"  korrin peak memory {korrin_peak / 1024:.1f} MiB = {peak_ratio:.2f} x image "
-              f"(limit < 2.0): {'ok' if peak_ratio < 2.0 else 'ABOVE LIMIT'}")
+              f"(target < 1.1; whole-file writer {whole_peak * 1024 / image_bytes:.2f} x): "
+              f"{'ok' if peak_ratio < 1.1 else 'ABOVE TARGET'}")
 
     records = options.records
     (korrin_time, _), _ = best(options.runs, lambda: against_sink(
@@ -103,7 +113,7 @@ def main():
     print(f"  korrin --batch select  {korrin_time:8.3f} s  {records / korrin_time:12.0f} records/s")
     print(f"  plain framed reader    {plain_time:8.3f} s  {records / plain_time:12.0f} records/s")
     print(f"  ratio {ratio:.2f}, {ratio_without_wait:.2f} without korrin's final quiet wait "
-          f"(target >= 0.3): {'ok' if ratio >= 0.3 else 'BELOW TARGET'}")
+          f"(target >= 0.5): {'ok' if ratio >= 0.5 else 'BELOW TARGET'}")
     return 0
 
 

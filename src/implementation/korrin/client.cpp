@@ -229,23 +229,30 @@ void send_rename(socket_t* socket, const char* old_name, const char* new_name) {
 }
 
 void send_upload(socket_t* socket, const char* stack_name, const char* image_path) {
-  InstreamPathImpl file{fs::path_t(image_path)};
-  Buffer image(false, file.stream());
-  uint64_t image_size = image.length();
-  gen_request(socket, [stack_name, image_size](request_msg::Write::Cvantor_protocol_request request) {
-    request_msg::Write::Cupload upload = request.setto_upload__type();
-    upload.set_stack_name(stack_name);
-    upload.set_image_size(image_size);
-  });
-  const char* bytes = image.get_unmanaged_array();
-  uint64_t offset = 0;
-  while (offset < image_size) {
-    uint64_t count = image_size - offset;
-    if (socket_raw_send(socket, bytes + offset, &count) != 0) {
-      const char* reason = socket_strerror(socket);
-      throw Error(Error::io_failure, reason != nullptr ? reason : "send failed");
+  try {
+    InstreamPathImpl file{fs::path_t(image_path)};
+    Buffer image(false, file.stream());
+    uint64_t image_size = image.length();
+    gen_request(socket, [stack_name, image_size](request_msg::Write::Cvantor_protocol_request request) {
+      request_msg::Write::Cupload upload = request.setto_upload__type();
+      upload.set_stack_name(stack_name);
+      upload.set_image_size(image_size);
+    });
+    const char* bytes = image.get_unmanaged_array();
+    uint64_t offset = 0;
+    while (offset < image_size) {
+      uint64_t count = image_size - offset;
+      if (socket_raw_send(socket, bytes + offset, &count) != 0) {
+        const char* reason = socket_strerror(socket);
+        throw Error(Error::io_failure, reason != nullptr ? reason : "send failed");
+      }
+      offset += count;
     }
-    offset += count;
+  } catch (const char*) {
+    // Buffer's "Out of memory!" (already on standard error): an image too large for this
+    // process ends the session like any other failure instead of the program.
+    std::string text = std::string("Unable to upload '") + image_path + "': out of memory";
+    throw Error(Error::io_failure, text.c_str());
   }
 }
 

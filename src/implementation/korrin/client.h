@@ -112,8 +112,9 @@ inline void end_after_reply(cache_t* cache) {
 }
 
 // The upload exchange: reads the image file whole, sends the request "upload" with stack_name
-// and the image's size, then the image bytes raw. An unreadable or empty image throws Error
-// before anything is sent; a failed send of the bytes throws Error kind 10.
+// and the image's size, then the image bytes raw. An unreadable or empty image, and one that does
+// not fit in memory, throw Error before anything is sent; a failed send of the bytes throws
+// Error kind 10.
 void send_upload(socket_t* socket, const char* stack_name, const char* image_path);
 
 }  // namespace korrin

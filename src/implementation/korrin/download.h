@@ -12,7 +12,8 @@ namespace korrin {
 // existing file is overwritten only after the user answers y or Y on standard input. A name
 // that is empty, absolute, holds a ".." component, leads through a symbolic link or a
 // non-directory, or ends at anything but a regular file is refused with one line on standard
-// error. The bytes of refused and kept objects are drained, so the stream stays in step.
+// error and sets gv_status to 1 (a declined overwrite does not). The bytes of refused and kept
+// objects are drained, so the stream stays in step.
 //
 // Throws Error kind 10 when a file or directory cannot be created or a file not fully written
 // (the connection then ends); errors of the received messages pass through.

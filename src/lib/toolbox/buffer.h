@@ -10,11 +10,12 @@ class Instream;
 // moving bytes, so the unread part is never copied down.
 //
 // Capacity grows by doubling: from 8 when the buffer has no block, otherwise from its current
-// capacity, so it is always the initial capacity (or 8) times a power of two.
+// capacity, so it is always the initial capacity (or 8) times a power of two, unless reserve
+// sized the block exactly.
 //
-// When memory runs out (or a size would not fit in 64 bits), append frees the block, leaves the
-// buffer empty, writes "Out of memory!\n" on standard error through Runtime.error and throws the
-// C string "Out of memory!" (a const char*, not an Error).
+// When memory runs out (or a size would not fit in 64 bits), append, reserve and prepare free the
+// block, leave the buffer empty, write "Out of memory!\n" on standard error through Runtime.error
+// and throw the C string "Out of memory!" (a const char*, not an Error).
 //
 // Not copyable: the buffer owns its block.
 class Buffer {
@@ -34,6 +35,20 @@ class Buffer {
   void append(const void* data, uint64_t count);
   // Copies every stored byte of other, its consumed ones included.
   void append(const Buffer& other);
+
+  // Makes room for at least count more bytes after the stored ones. A block that must grow is
+  // reallocated to exactly the stored bytes plus count: for a caller that knows how much will
+  // follow. Appends beyond it grow by doubling from there. Runs out of memory as append does.
+  void reserve(uint64_t count);
+  // Lent pointer to the room after the stored bytes, at least count bytes of it, the block grown
+  // by doubling when the room is smaller. Valid until the next append, reserve, prepare, release
+  // or destruction. Bytes written there are stored only by commit. Runs out of memory as append.
+  char* prepare(uint64_t count);
+  // Counts count bytes written into the room as stored.
+  // REQUIRES: count <= room().
+  void commit(uint64_t count);
+  // Bytes that fit after the stored ones without growing the block.
+  uint64_t room() const { return capacity_ - stored_; }
 
   // Marks count more bytes as taken.
   // REQUIRES: count <= length().
@@ -56,6 +71,8 @@ class Buffer {
 
  private:
   [[noreturn]] void out_of_memory();
+  // Reallocates the block to at least needed bytes: exactly needed, or by doubling.
+  void grow(uint64_t needed, bool exact);
 
   char* data_;
   uint64_t stored_;

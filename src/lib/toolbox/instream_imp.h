@@ -22,6 +22,9 @@ struct Inbound;
 
 // Bytes a file input stream reads from its file at a time.
 constexpr uint32_t kInstreamFileBlockSize = 4096;
+// Largest piece that read() of a whole file asks of the file at a time, straight into the
+// target buffer.
+constexpr uint64_t kInstreamFilePiece = 1 << 20;
 
 // The common first part of every input stream object. Operations dispatch on `type`; a tag the
 // toolbox does not know throws Error kind 11 (unknown_encoding) "Instream is of an unknown
@@ -48,7 +51,10 @@ class InstreamCache {
   // Appends everything left in the stream to target (this part's own buffer when null), then one
   // NUL byte when zero_terminate is set. Returns target's get_unmanaged_array (lent, as that
   // says), or null when a block read yielded nothing on the way. A memory stream keeps its
-  // position: its bytes are read again by the next call.
+  // position: its bytes are read again by the next call. A file stream reads the rest of its
+  // file in pieces of up to kInstreamFilePiece straight into target, whose block is sized once
+  // from the file's length when that is known; a file read error throws Error kind 10. Memory
+  // that runs out throws as Buffer::append does.
   const char* read(bool zero_terminate, Buffer* target);
 
   uint32_t type;

@@ -188,16 +188,34 @@ std::string pattern_bytes(size_t size) {
   return bytes;
 }
 
-TEST(KorrinUpload, SendsTheRequestThenExactlyTheImageBytes) {
+struct UploadCase {
+  const char* label;
+  size_t size;
+  bool through_pipe;  // the image is korrin's standard input: no length known before the end
+};
+
+void PrintTo(const UploadCase& c, std::ostream* os) { *os << c.label; }
+
+class UploadTest : public ::testing::TestWithParam<UploadCase> {};
+
+TEST_P(UploadTest, SendsTheRequestThenExactlyTheImageBytes) {
+  const UploadCase& c = GetParam();
   TempDir directory;
-  const std::string image = pattern_bytes(70001);  // more than one frame could hold
-  test_support::write_file(directory.file("web.img"), image);
+  const std::string image = pattern_bytes(c.size);
+  ProcessOptions options;
+  std::string path = "/dev/stdin";
+  if (c.through_pipe) {
+    options.stdin_data = image;
+  } else {
+    path = directory.file("web.img");
+    test_support::write_file(path, image);
+  }
   Session session = run_session({Script()
                                      .expect_frame()
                                      .expect_raw(image.size())
                                      .send_frame(reply_upgrade())
                                      .send_frame(stack_status(StackState::idle))},
-                                {"upload", "web", directory.file("web.img")});
+                                {"upload", "web", path}, options);
   ASSERT_TRUE(session.process.exited);
   EXPECT_EQ(session.process.status, 0);
   EXPECT_EQ(session.process.out, kIdleLine + kPrompt);
@@ -205,11 +223,21 @@ TEST(KorrinUpload, SendsTheRequestThenExactlyTheImageBytes) {
   ASSERT_EQ(session.received.size(), 1u);
   const Received& received = session.received[0];
   ASSERT_EQ(received.frames.size(), 1u);
-  EXPECT_EQ(describe_request(received.frames[0]), "upload web 70001");
+  EXPECT_EQ(describe_request(received.frames[0]), "upload web " + std::to_string(c.size));
   EXPECT_TRUE(received.raw == image);
   EXPECT_EQ(received.trailing, "");
   EXPECT_EQ(received.problem, "");
 }
+
+// The file is read in pieces of 1 MiB: sizes that end inside one.
+const UploadCase kUploadCases[] = {
+    {"MoreThanOneFrameCouldHold", 70001, false},
+    {"SeveralPieces", (2 << 20) + 17, false},
+    {"ThroughAPipe", (2 << 20) + 17, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(KorrinUpload, UploadTest, ::testing::ValuesIn(kUploadCases),
+                         [](const ::testing::TestParamInfo<UploadCase>& info) { return info.param.label; });
 
 struct UploadFailureCase {
   const char* label;
@@ -260,6 +288,23 @@ TEST(KorrinUpload, ServerClosingDuringTheImageIsAnErrorNotASignal) {
   ASSERT_TRUE(session.process.exited) << "ended by signal " << session.process.status;
   EXPECT_EQ(session.process.status, 1);
   EXPECT_EQ(session.process.err.rfind("Session terminated by error, ", 0), 0u) << session.process.err;
+}
+
+// An image that cannot be held in memory ends the session like any other failure, with nothing
+// sent; not with an abort.
+TEST(KorrinUpload, ImageBeyondTheMemoryAtHandEndsTheSession) {
+  if (!address_limit_unsupported().empty()) GTEST_SKIP() << address_limit_unsupported();
+  TempDir directory;
+  const std::string path = directory.file("huge.img");
+  write_sparse_file(path, kBeyondAddressLimit);
+  Session session = run_session({Script()}, {"upload", "web", path}, {}, kAddressLimit);
+  ASSERT_TRUE(session.process.exited) << "ended by signal " << session.process.status;
+  EXPECT_EQ(session.process.status, 1);
+  EXPECT_EQ(session.process.out, "");
+  EXPECT_EQ(session.process.err, "Out of memory!\n" + terminated("Unable to upload '" + path + "': out of memory"));
+  ASSERT_EQ(session.received.size(), 1u);
+  EXPECT_TRUE(session.received[0].frames.empty());
+  EXPECT_EQ(session.received[0].trailing, "");
 }
 
 // ---- SIGINT ----

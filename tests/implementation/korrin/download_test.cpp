@@ -92,89 +92,172 @@ TEST(KorrinDownload, WritesBelowTheWorkingDirectoryAndAsksBeforeOverwriting) {
   EXPECT_EQ(describe_command(session.received[0].frames[1]), "instance_download app");
 }
 
-// Every refused object is named on standard error and its bytes drained: the log record and the
-// object after them still arrive in step.
-TEST(KorrinDownload, NamesThatLeadElsewhereAreRefusedAndDrained) {
-  test_support::TempDir outside;
-  test_support::TempDir root;
-  const std::string work = root.file("work");
-  ASSERT_EQ(mkdir(work.c_str(), 0777), 0);
-  test_support::write_file(outside.file("target.txt"), "outside");
-  ASSERT_EQ(symlink(outside.path().c_str(), (work + "/out").c_str()), 0);
-  ASSERT_EQ(symlink(outside.file("target.txt").c_str(), (work + "/link.txt").c_str()), 0);
-  ASSERT_EQ(mkfifo((work + "/fifo").c_str(), 0666), 0);
-  ASSERT_EQ(mkdir((work + "/dir").c_str(), 0777), 0);
-  test_support::write_file(work + "/file", "plain");
+// A working directory with one of each thing a name must not lead through or onto, and a
+// directory outside it that the links point into.
+class RefusalTree {
+ public:
+  RefusalTree() : work_(root_.file("work")) {
+    EXPECT_EQ(mkdir(work_.c_str(), 0777), 0);
+    test_support::write_file(outside_.file("target.txt"), "outside");
+    EXPECT_EQ(symlink(outside_.path().c_str(), (work_ + "/out").c_str()), 0);
+    EXPECT_EQ(symlink(outside_.file("target.txt").c_str(), (work_ + "/link.txt").c_str()), 0);
+    EXPECT_EQ(mkfifo((work_ + "/fifo").c_str(), 0666), 0);
+    EXPECT_EQ(mkdir((work_ + "/dir").c_str(), 0777), 0);
+    test_support::write_file(work_ + "/file", "plain");
+  }
+  const std::string& work() const { return work_; }
+  std::string outside(const std::string& name) const { return outside_.file(name); }
+  std::string above(const std::string& name) const { return root_.file(name); }
 
-  const std::string absolute = outside.file("absolute.txt");
-  const std::vector<Object> objects = {
-      {absolute, "abs"},
-      {"../up.txt", "up"},
-      {"a/../b", "ab"},
-      {"", "empty"},
-      {"out/escaped.txt", "escaped"},
-      {"link.txt", "through a link"},
-      {"fifo", std::string(3000, 'f'), 100},
-      {"dir", "into a directory"},
-      {"dir/", "trailing slash"},
-      {"file/inner", "below a file"},
-  };
-  // A log record between the refused objects and the last one shows the stream in step.
+  // Nothing written outside the working directory, nothing there changed.
+  void expect_untouched() const {
+    EXPECT_FALSE(exists(outside("absolute.txt")));
+    EXPECT_FALSE(exists(above("up.txt")));
+    EXPECT_FALSE(exists(work_ + "/a"));
+    EXPECT_FALSE(exists(work_ + "/b"));
+    EXPECT_FALSE(exists(outside("escaped.txt")));
+    EXPECT_EQ(test_support::read_file(outside("target.txt")), "outside");
+    struct stat info;
+    ASSERT_EQ(lstat((work_ + "/fifo").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(test_support::read_file(work_ + "/file"), "plain");
+  }
+
+ private:
+  test_support::TempDir outside_;
+  test_support::TempDir root_;
+  std::string work_;
+};
+
+struct RefusalCase {
+  const char* label;
+  Object object;
+  std::string reason;
+};
+
+// The names are relative to the working directory; "@" stands for the outside directory.
+const RefusalCase kRefusals[] = {
+    {"AbsoluteName", {"@/absolute.txt", "abs"}, "absolute name"},
+    {"DotDotFirst", {"../up.txt", "up"}, "'..' component"},
+    {"DotDotInside", {"a/../b", "ab"}, "'..' component"},
+    {"EmptyName", {"", "empty"}, "empty name"},
+    {"ThroughALink", {"out/escaped.txt", "escaped"}, "'out' is a symbolic link"},
+    {"ALink", {"link.txt", "through a link"}, "it is a symbolic link"},
+    {"AFifo", {"fifo", std::string(3000, 'f'), 100}, "it is not a regular file"},
+    {"ADirectory", {"dir", "into a directory"}, "it is not a regular file"},
+    {"TrailingSlash", {"dir/", "trailing slash"}, "names a directory"},
+    {"BelowAFile", {"file/inner", "below a file"}, "'file' is not a directory"},
+};
+
+Object placed(const RefusalTree& tree, Object object) {
+  if (object.name.rfind("@/", 0) == 0) object.name = tree.outside(object.name.substr(2));
+  return object;
+}
+
+// Runs a download of objects, then a log record and a good object, in the tree's working
+// directory. The log record and the good object show the stream still in step.
+Session run_then_good(const RefusalTree& tree, const std::vector<Object>& objects, const std::string& answers,
+                      std::string* expected_out) {
   Script script = until_download();
-  std::string expected_out = kIdleLine + kPrompt;
-  for (const Object& refused_object : objects) {
-    script.send_frame(object(refused_object.name, refused_object.data.size()))
-        .send_raw(refused_object.data, refused_object.piece);
-    expected_out += notice(refused_object.name, refused_object.data.size());
+  *expected_out = kIdleLine + kPrompt;
+  for (const Object& object : objects) {
+    script.send_frame(wire::object(object.name, object.data.size())).send_raw(object.data, object.piece);
+    *expected_out += notice(object.name, object.data.size());
   }
   script.send_frame(log_record(Channel::text, kUnixEpochJulian, "in step"))
-      .send_frame(object("fine.txt", 4))
+      .send_frame(wire::object("fine.txt", 4))
       .send_raw("fine")
       .send_frame(end_of_objects());
-  expected_out += info_line("in step") + notice("fine.txt", 4) + kPrompt;
+  *expected_out += info_line("in step") + notice("fine.txt", 4) + kPrompt;
 
   test_support::ProcessOptions options;
-  options.stdin_data = "download app\nexit\n";
-  options.cwd = work;
-  Session session = run_session({script}, {"select", "web"}, options);
+  options.stdin_data = "download app\n" + answers + "exit\n";
+  options.cwd = tree.work();
+  return run_session({script}, {"select", "web"}, options);
+}
+
+// Every refused object is named on standard error and its bytes drained; the session goes on and
+// writes the rest, but the run fails so that a script sees that files are missing.
+TEST(KorrinDownload, NamesThatLeadElsewhereAreRefusedDrainedAndFailTheRun) {
+  RefusalTree tree;
+  std::vector<Object> objects;
+  std::string expected_err;
+  for (const RefusalCase& refusal : kRefusals) {
+    objects.push_back(placed(tree, refusal.object));
+    expected_err += refused(objects.back().name, refusal.reason);
+  }
+  std::string expected_out;
+  Session session = run_then_good(tree, objects, "", &expected_out);
+  ASSERT_TRUE(session.process.exited);
+  EXPECT_EQ(session.process.status, 1);
+  EXPECT_EQ(session.process.out, expected_out);
+  EXPECT_EQ(session.process.err, expected_err);
+  tree.expect_untouched();
+  EXPECT_EQ(test_support::read_file(tree.work() + "/fine.txt"), "fine");
+}
+
+class RefusalStatusTest : public ::testing::TestWithParam<RefusalCase> {};
+
+// Each kind of refusal alone fails the run.
+TEST_P(RefusalStatusTest, OneRefusedObjectFailsTheRun) {
+  RefusalTree tree;
+  const Object object = placed(tree, GetParam().object);
+  std::string expected_out;
+  Session session = run_then_good(tree, {object}, "", &expected_out);
+  ASSERT_TRUE(session.process.exited);
+  EXPECT_EQ(session.process.status, 1);
+  EXPECT_EQ(session.process.out, expected_out);
+  EXPECT_EQ(session.process.err, refused(object.name, GetParam().reason));
+  EXPECT_EQ(test_support::read_file(tree.work() + "/fine.txt"), "fine");
+}
+
+INSTANTIATE_TEST_SUITE_P(KorrinDownload, RefusalStatusTest, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) {
+                           return info.param.label;
+                         });
+
+// Keeping an existing file is the user's choice, not a failure.
+TEST(KorrinDownload, DeclinedOverwriteAloneLeavesTheStatusZero) {
+  RefusalTree tree;
+  test_support::write_file(tree.work() + "/kept.txt", "old");
+  std::string expected_out;
+  Session session = run_then_good(tree, {{"kept.txt", "new"}}, "n\n", &expected_out);
   ASSERT_TRUE(session.process.exited);
   EXPECT_EQ(session.process.status, 0);
+  expected_out.insert(expected_out.find(notice("kept.txt", 3)) + notice("kept.txt", 3).size(), kQuestion);
   EXPECT_EQ(session.process.out, expected_out);
-  EXPECT_EQ(session.process.err, refused(absolute, "absolute name") + refused("../up.txt", "'..' component") +
-                                     refused("a/../b", "'..' component") + refused("", "empty name") +
-                                     refused("out/escaped.txt", "'out' is a symbolic link") +
-                                     refused("link.txt", "it is a symbolic link") +
-                                     refused("fifo", "it is not a regular file") +
-                                     refused("dir", "it is not a regular file") +
-                                     refused("dir/", "names a directory") +
-                                     refused("file/inner", "'file' is not a directory"));
+  EXPECT_EQ(session.process.err, "");
+  EXPECT_EQ(test_support::read_file(tree.work() + "/kept.txt"), "old");
+  EXPECT_EQ(test_support::read_file(tree.work() + "/fine.txt"), "fine");
+}
 
-  EXPECT_FALSE(exists(absolute));
-  EXPECT_FALSE(exists(root.file("up.txt")));
-  EXPECT_FALSE(exists(work + "/a"));
-  EXPECT_FALSE(exists(work + "/b"));
-  EXPECT_FALSE(exists(outside.file("escaped.txt")));
-  EXPECT_EQ(test_support::read_file(outside.file("target.txt")), "outside");
-  struct stat info;
-  ASSERT_EQ(lstat((work + "/fifo").c_str(), &info), 0);
-  EXPECT_TRUE(S_ISFIFO(info.st_mode));
-  EXPECT_EQ(test_support::read_file(work + "/file"), "plain");
-  EXPECT_EQ(test_support::read_file(work + "/fine.txt"), "fine");
+// A file that cannot be opened is no refusal but a failure of the session.
+TEST(KorrinDownload, FileThatCannotBeOpenedEndsTheSession) {
+  test_support::TempDir work;
+  const std::string name(300, 'n');  // longer than a file name may be
+  test_support::ProcessOptions options;
+  options.stdin_data = "download app\nexit\n";
+  options.cwd = work.path();
+  Session session = run_session({download_script({{name, "data"}, {"next.bin", "next"}})}, {"select", "web"}, options);
+  ASSERT_TRUE(session.process.exited);
+  EXPECT_EQ(session.process.status, 1);
+  EXPECT_EQ(session.process.out, kIdleLine + kPrompt + notice(name, 4));
+  EXPECT_EQ(session.process.err,
+            "Session terminated by error, Unable to open '" + name + "' for writing: File name too long\n");
+  EXPECT_FALSE(exists(work.file("next.bin")));
 }
 
 // A file that cannot be written whole ends the session as an error; it is never reported as
 // written. The shell limits the file size, so writing fails with EFBIG.
 TEST(KorrinDownload, FileThatCannotBeWrittenWholeEndsTheSession) {
   test_support::TempDir work;
-  AppServer server;
-  server.start({download_script({{"big.bin", std::string(3000, 'x')}, {"next.bin", "next"}})});
-  std::vector<std::string> command = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\""};
-  for (const std::string& argument : korrin_command(server, {"select", "web"})) command.push_back(argument);
   test_support::ProcessOptions options;
   options.stdin_data = "download app\nexit\n";
   options.cwd = work.path();
-  test_support::ProcessResult result = test_support::run_process(command, options);
-  server.finish();
+  test_support::ProcessResult result =
+      run_session({download_script({{"big.bin", std::string(3000, 'x')}, {"next.bin", "next"}})}, {"select", "web"},
+                  options, "trap '' XFSZ; ulimit -f 1")
+          .process;
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, kIdleLine + kPrompt + notice("big.bin", 3000));

@@ -184,6 +184,25 @@ TEST_F(ReplaceTest, FailedDeploymentRestartsTheOldStackAndEndsWithStatusOne) {
                                      log_line("starting"));
 }
 
+// An image that cannot be held in memory fails the deployment, not the program: the old stack
+// is restarted.
+TEST_F(ReplaceTest, ImageBeyondTheMemoryAtHandFailsTheDeployment) {
+  if (!address_limit_unsupported().empty()) GTEST_SKIP() << address_limit_unsupported();
+  const std::string image = dir_.file("huge.img");
+  write_sparse_file(image, kBeyondAddressLimit);
+  Session session =
+      run_session({stop_running(), Script(), restart()}, {"--batch", "replace", "web", image}, {}, kAddressLimit);
+  ASSERT_TRUE(session.process.exited) << "ended by signal " << session.process.status;
+  EXPECT_EQ(session.process.status, 1);
+  EXPECT_EQ(session.process.err,
+            "Out of memory!\nFailed to deploy replacement stack, Unable to upload '" + image + "': out of memory\n");
+  EXPECT_EQ(frames_of(session), (std::vector<std::vector<std::string>>{{"select web", "stop"}, {}, {"select web", "start"}}));
+  EXPECT_EQ(session.received[1].trailing, "");
+  EXPECT_EQ(session.process.out, step("Stopping", "web") + log_line("stopping") +
+                                     step("Deploying to", "web::deploying") + step("Restarting", "web") +
+                                     log_line("starting"));
+}
+
 TEST_F(ReplaceTest, FailedDeploymentLeavesAnIdleStackAlone) {
   Session session = run({stop_idle(), Script()}, "", "web", true);
   ASSERT_TRUE(session.process.exited);

@@ -1,5 +1,8 @@
 #include "session.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include "wire.h"
 
 namespace korrin_test {
@@ -19,13 +22,32 @@ Script select_idle_web() {
 }
 
 Session run_session(std::vector<Script> scripts, const std::vector<std::string>& arguments,
-                    const test_support::ProcessOptions& options) {
+                    const test_support::ProcessOptions& options, const std::string& limits) {
   AppServer server;
   server.start(std::move(scripts));
+  std::vector<std::string> command;
+  if (!limits.empty()) command = {"/bin/sh", "-c", limits + "; exec \"$0\" \"$@\""};
+  for (const std::string& word : korrin_command(server, arguments)) command.push_back(word);
   Session session;
-  session.process = test_support::run_process(korrin_command(server, arguments), options);
+  session.process = test_support::run_process(command, options);
   session.received = server.finish();
   return session;
+}
+
+void write_sparse_file(const std::string& path, uint64_t size) {
+  test_support::write_file(path, "");
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0) << path;
+}
+
+std::string address_limit_unsupported() {
+#if defined(__SANITIZE_ADDRESS__)
+  return "AddressSanitizer needs more address space than the limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return "AddressSanitizer needs more address space than the limit leaves";
+#endif
+#endif
+  return "";
 }
 
 }  // namespace korrin_test

@@ -1,6 +1,7 @@
 // Runs the built korrin against a scripted application server and collects both sides.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,20 @@ std::vector<std::string> korrin_command(const AppServer& server, const std::vect
 // reply, the stack's name and its idle status.
 Script select_idle_web();
 
-// Starts a server with scripts, runs korrin with arguments against it and waits for both.
+// Starts a server with scripts, runs korrin with arguments against it and waits for both. With
+// limits (shell commands such as "ulimit -v 1024"), korrin is started through /bin/sh, which runs
+// them and then execs korrin.
 Session run_session(std::vector<Script> scripts, const std::vector<std::string>& arguments,
-                    const test_support::ProcessOptions& options = {});
+                    const test_support::ProcessOptions& options = {}, const std::string& limits = "");
+
+// Limits for run_session under which an image of kBeyondAddressLimit bytes cannot be held.
+inline constexpr char kAddressLimit[] = "ulimit -v 4194304";
+inline constexpr uint64_t kBeyondAddressLimit = uint64_t{16} << 30;
+// Makes path a file of size bytes that takes no room on disk (all of it a hole).
+void write_sparse_file(const std::string& path, uint64_t size);
+
+// Why korrin cannot run under an address-space limit in this build (AddressSanitizer reserves
+// more address space than any limit leaves), or empty when it can.
+std::string address_limit_unsupported();
 
 }  // namespace korrin_test

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,33 @@ TEST(BufferTest, CapacityDoublesFromEightOrFromInitialCapacity) {
     EXPECT_EQ(buffer.capacity(), c.expected_capacity) << "initial " << c.initial;
     EXPECT_EQ(unread(buffer), expected) << "initial " << c.initial;
   }
+}
+
+// reserve sizes the block exactly for what the caller says will follow; prepare and commit fill
+// the room in place and grow by doubling like append.
+TEST(BufferTest, ReserveSizesExactlyAndPrepareFillsInPlace) {
+  Buffer buffer(0);
+  buffer.append("ab", 2);
+  buffer.reserve(1000);
+  EXPECT_EQ(buffer.capacity(), 1002u);
+  EXPECT_EQ(buffer.room(), 1000u);
+  buffer.reserve(10);  // room enough: nothing moves
+  EXPECT_EQ(buffer.capacity(), 1002u);
+
+  char* room = buffer.prepare(3);
+  EXPECT_EQ(room, buffer.get_unmanaged_array() + 2);
+  memcpy(room, "cde", 3);
+  buffer.commit(3);
+  EXPECT_EQ(unread(buffer), "abcde");
+  EXPECT_EQ(buffer.room(), 997u);
+
+  memcpy(buffer.prepare(1000), std::string(1000, 'x').data(), 1000);
+  EXPECT_EQ(buffer.capacity(), 2004u);
+  buffer.commit(1000);
+  EXPECT_EQ(unread(buffer), "abcde" + std::string(1000, 'x'));
+  buffer.append("y", 1);
+  EXPECT_EQ(buffer.capacity(), 2004u);
+  EXPECT_DEATH(buffer.commit(buffer.room() + 1), "");
 }
 
 TEST(BufferTest, ConsumeAdvancesOverUnreadBytes) {
@@ -105,26 +133,40 @@ TEST(BufferTest, ReleaseEmptiesAndRestartsGrowthFromEight) {
   EXPECT_EQ(unread(buffer), "xyz");
 }
 
+// Every way of growing the block runs out of memory the same way.
 TEST(BufferTest, SizesBeyondSixtyFourBitsRunOutOfMemory) {
-  const uint64_t too_many[] = {UINT64_MAX, UINT64_MAX - 2, (UINT64_MAX / 2) + 2};
-  for (uint64_t count : too_many) {
-    Buffer buffer(0);
-    buffer.append("abc", 3);
-    testing::internal::CaptureStderr();
-    const char* thrown = nullptr;
-    try {
-      // Never read: the size check fails before any byte is copied.
-      buffer.append("x", count);
-    } catch (const char* text) {
-      thrown = text;
+  struct {
+    const char* operation;
+    std::function<void(Buffer*, uint64_t)> grow;
+    std::vector<uint64_t> counts;  // each fails its check before any allocation
+  } cases[] = {
+      {"append", [](Buffer* buffer, uint64_t count) { buffer->append("x", count); },
+       {UINT64_MAX, UINT64_MAX - 2, (UINT64_MAX / 2) + 2}},
+      {"reserve", [](Buffer* buffer, uint64_t count) { buffer->reserve(count); }, {UINT64_MAX, UINT64_MAX - 2}},
+      {"prepare", [](Buffer* buffer, uint64_t count) { buffer->prepare(count); },
+       {UINT64_MAX, UINT64_MAX - 2, (UINT64_MAX / 2) + 2}},
+  };
+  for (const auto& c : cases) {
+    for (uint64_t count : c.counts) {
+      SCOPED_TRACE(std::string(c.operation) + " " + std::to_string(count));
+      Buffer buffer(0);
+      buffer.append("abc", 3);
+      testing::internal::CaptureStderr();
+      const char* thrown = nullptr;
+      try {
+        // Never read: the size check fails before any byte is copied.
+        c.grow(&buffer, count);
+      } catch (const char* text) {
+        thrown = text;
+      }
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "Out of memory!\n");
+      ASSERT_NE(thrown, nullptr);
+      EXPECT_STREQ(thrown, "Out of memory!");
+      EXPECT_EQ(buffer.capacity(), 0u);
+      EXPECT_EQ(buffer.length(), 0u);
+      buffer.append("ok", 2);
+      EXPECT_EQ(unread(buffer), "ok");
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Out of memory!\n");
-    ASSERT_NE(thrown, nullptr) << count;
-    EXPECT_STREQ(thrown, "Out of memory!");
-    EXPECT_EQ(buffer.capacity(), 0u);
-    EXPECT_EQ(buffer.length(), 0u);
-    buffer.append("ok", 2);
-    EXPECT_EQ(unread(buffer), "ok");
   }
 }
 

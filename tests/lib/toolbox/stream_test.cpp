@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "probes.h"
@@ -181,17 +182,61 @@ TEST_F(FileInputTest, AvailableBytesLooksAheadIntoTheNextBlock) {
   EXPECT_EQ(in.available_bytes(), 0u);
 }
 
+// A file of known length is read in pieces straight into a block sized once for it (and the NUL),
+// from wherever the stream stands.
 TEST_F(FileInputTest, WholeFileIntoABuffer) {
+  const size_t piece = kInstreamFilePiece;
   struct {
     size_t size;
     bool zero_terminate;
-  } cases[] = {{0, false}, {0, true}, {5, true}, {4096, false}, {100000, false}, {100000, true}};
+    size_t read_first;  // bytes taken with read_len before the whole rest is read
+  } cases[] = {
+      {0, false, 0},         {0, true, 0},         {5, true, 0},          {4096, false, 0},
+      {100000, false, 0},    {100000, true, 0},    {piece, false, 0},     {2 * piece + 17, false, 0},
+      {2 * piece + 17, true, 0}, {2 * piece + 17, false, 10}, {2 * piece + 17, true, 4096}, {5000, false, 5000},
+  };
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + (c.zero_terminate ? " terminated" : "") + " after " +
+                 std::to_string(c.read_first));
     std::string data = pattern(c.size);
     InstreamPathImpl stream(fs::path_t(make("f", data).c_str()));
+    std::string first(c.read_first, 0);
+    ASSERT_TRUE(stream.stream().read_len(first.data(), static_cast<uint32_t>(c.read_first)));
     Buffer whole(c.zero_terminate, stream.stream());
-    std::string expected = c.zero_terminate ? data + std::string(1, '\0') : data;
-    EXPECT_EQ(contents(whole), expected) << c.size << " " << c.zero_terminate;
+    std::string expected = data.substr(c.read_first) + (c.zero_terminate ? std::string(1, '\0') : "");
+    EXPECT_EQ(contents(whole), expected);
+    if (c.size > c.read_first) {
+      EXPECT_EQ(whole.capacity(), expected.size());
+    }
+    char more;
+    EXPECT_EQ(stream.read_block(&more, 1), -1);
+  }
+}
+
+// A pipe has no length to size the block from: it grows by doubling until the writer is done.
+TEST_F(FileInputTest, WholePipeIntoABuffer) {
+  for (size_t size : {size_t{0}, size_t{3}, static_cast<size_t>(3 * kInstreamFilePiece + 5)}) {
+    SCOPED_TRACE(size);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string data = pattern(size);
+    std::thread writer([&] {
+      for (size_t at = 0; at < data.size();) {
+        ssize_t sent = write(ends[1], data.data() + at, data.size() - at);
+        if (sent <= 0) break;
+        at += static_cast<size_t>(sent);
+      }
+      close(ends[1]);
+    });
+    FILE* file = fdopen(ends[0], "rb");
+    ASSERT_NE(file, nullptr);
+    {
+      InstreamFSImpl stream(file);
+      Buffer whole(true, stream.stream());
+      EXPECT_EQ(contents(whole), data + std::string(1, '\0'));
+    }
+    writer.join();
+    fclose(file);
   }
 }
 

@@ -49,22 +49,41 @@ void Buffer::append(const void* data, uint64_t count) {
   bool own_bytes = data_ != nullptr && from >= start && from - start < capacity_;
   uint64_t own_offset = own_bytes ? from - start : 0;
 
-  if (count > UINT64_MAX - stored_) out_of_memory();
-  uint64_t needed = stored_ + count;
-  if (needed > capacity_) {
-    uint64_t grown = capacity_ == 0 ? 8 : capacity_;
+  char* to = prepare(count);
+  if (own_bytes) source = data_ + own_offset;
+  memcpy(to, source, count);
+  stored_ += count;
+}
+
+void Buffer::grow(uint64_t needed, bool exact) {
+  uint64_t grown = needed;
+  if (!exact) {
+    grown = capacity_ == 0 ? 8 : capacity_;
     while (grown < needed) {
       if (grown > UINT64_MAX / 2) out_of_memory();
       grown *= 2;
     }
-    if (grown > SIZE_MAX) out_of_memory();
-    char* block = static_cast<char*>(realloc(data_, grown));
-    if (block == nullptr) out_of_memory();
-    data_ = block;
-    capacity_ = grown;
   }
-  if (own_bytes) source = data_ + own_offset;
-  memcpy(data_ + stored_, source, count);
+  if (grown > SIZE_MAX) out_of_memory();
+  char* block = static_cast<char*>(realloc(data_, grown));
+  if (block == nullptr) out_of_memory();
+  data_ = block;
+  capacity_ = grown;
+}
+
+void Buffer::reserve(uint64_t count) {
+  if (count > UINT64_MAX - stored_) out_of_memory();
+  if (stored_ + count > capacity_) grow(stored_ + count, true);
+}
+
+char* Buffer::prepare(uint64_t count) {
+  if (count > UINT64_MAX - stored_) out_of_memory();
+  if (stored_ + count > capacity_) grow(stored_ + count, false);
+  return data_ + stored_;
+}
+
+void Buffer::commit(uint64_t count) {
+  TOOLBOX_CHECK(count <= room());
   stored_ += count;
 }
 

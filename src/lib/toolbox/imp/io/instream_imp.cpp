@@ -1,5 +1,8 @@
 #include "toolbox/instream_imp.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -45,6 +48,53 @@ bool refill(InstreamFSImpl* stream) {
   if (got > 0) return true;
   if (feof(stream->file)) return false;
   throw Error(Error::io_failure, strerror(errno != 0 ? errno : EIO));
+}
+
+// Bytes left in a regular file from the stream's position; 0 when the length is not known (a
+// pipe, a device, a file that shrank).
+uint64_t known_rest(FILE* file) {
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  off_t at = ftello(file);
+  if (at < 0 || info.st_size <= at) return 0;
+  return static_cast<uint64_t>(info.st_size - at);
+}
+
+// Reads the rest of the file into target in large pieces straight into its block, which is sized
+// once from the file's length where that is known (trailer more bytes for what the caller adds
+// after) and otherwise grows by doubling.
+void read_whole_file(InstreamFSImpl* stream, Buffer* target, uint64_t trailer) {
+  if (stream->available > 0) {
+    target->append(stream->cursor, stream->available);
+    stream->cursor += stream->available;
+    stream->available = 0;
+  }
+  if (feof(stream->file)) return;
+  uint64_t expected = known_rest(stream->file);
+  bool sized = expected > 0;
+  if (sized) target->reserve(expected + trailer);
+  for (;;) {
+    if (target->room() == 0) {
+      if (sized) {
+        // Every byte the length announced is in: ask the stream's own small block whether the
+        // file grew, rather than doubling the buffer to find its end.
+        if (!refill(stream)) return;
+        target->append(stream->cursor, stream->available);
+        stream->available = 0;
+        sized = false;
+        continue;
+      }
+      target->prepare(kInstreamFilePiece);
+    }
+    uint64_t want = std::min<uint64_t>(target->room(), kInstreamFilePiece);
+    errno = 0;
+    size_t got = fread(target->prepare(want), 1, want, stream->file);
+    target->commit(got);
+    if (got < want) {
+      if (feof(stream->file)) return;
+      throw Error(Error::io_failure, strerror(errno != 0 ? errno : EIO));
+    }
+  }
 }
 
 // Fetches the next chunk of the message into the stream's block. Returns false at the end mark.
@@ -156,6 +206,8 @@ const char* InstreamCache::read(bool zero_terminate, Buffer* target) {
       break;
     }
     case stream_tag_file:
+      read_whole_file(static_cast<InstreamFSImpl*>(impl), target, zero_terminate ? 1 : 0);
+      break;
     case stream_tag_sock:
       if (!read_blocks(target)) return nullptr;
       break;
