@@ -336,15 +336,6 @@ void next_message(ClientState* client, const Settings& settings) {
   client->received_hash = fnv_start;
 }
 
-struct sockaddr_in loopback_address(uint16_t port) {
-  struct sockaddr_in address;
-  memset(&address, 0, sizeof address);
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
-
 // -1 when the connect fails; the caller retries, so a failed attempt must not keep its socket.
 int connect_client(int index, uint16_t port, const std::string& unix_path) {
   int fd;
@@ -352,7 +343,7 @@ int connect_client(int index, uint16_t port, const std::string& unix_path) {
   if (index % 2 == 0) {
     fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return -1;
-    struct sockaddr_in address = loopback_address(port);
+    struct sockaddr_in address = test_support::loopback_address(port);
     result = connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address);
   } else {
     fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -621,7 +612,7 @@ int run_plain_server(int listen_fd) {
 int connect_tcp(uint16_t port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return -1;
-  struct sockaddr_in address = loopback_address(port);
+  struct sockaddr_in address = test_support::loopback_address(port);
   if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0) {
     close(fd);
     return -1;
@@ -716,7 +707,7 @@ int run_speed(const Settings& settings) {
   int control_pipe[2];
   if (pipe(port_pipe) != 0 || pipe(control_pipe) != 0) return 1;
   int plain_fd = socket(AF_INET, SOCK_STREAM, 0);
-  struct sockaddr_in address = loopback_address(0);
+  struct sockaddr_in address = test_support::loopback_address(0);
   socklen_t length = sizeof address;
   if (plain_fd < 0 || bind(plain_fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0 ||
       listen(plain_fd, 4) != 0 ||

@@ -8,11 +8,17 @@
 
 namespace test_support {
 
-uint16_t closed_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+struct sockaddr_in loopback_address(uint16_t port) {
   struct sockaddr_in address = {};
   address.sin_family = AF_INET;
+  address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+uint16_t closed_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  struct sockaddr_in address = loopback_address(0);
   socklen_t length = sizeof address;
   bind(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address);
   getsockname(fd, reinterpret_cast<struct sockaddr*>(&address), &length);

@@ -104,7 +104,7 @@ TEST_F(ObjectsTest, PeerNameIsNumericForInternetPeersAndEmptyOtherwise) {
   EXPECT_STREQ(get_peer_name(&over_unix), "");
 
   Peer server(socket(AF_INET, SOCK_STREAM, 0));
-  struct sockaddr_in address = socketio_test::loopback(0);
+  struct sockaddr_in address = test_support::loopback_address(0);
   ASSERT_EQ(bind(server.fd(), reinterpret_cast<struct sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(listen(server.fd(), 1), 0);
   Peer client = Peer::tcp(socketio_test::bound_port(server.fd()));

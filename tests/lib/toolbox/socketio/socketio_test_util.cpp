@@ -74,7 +74,7 @@ Peer& Peer::operator=(Peer&& other) noexcept {
 
 Peer Peer::tcp(uint16_t port) {
   Peer peer(socket(AF_INET, SOCK_STREAM, 0));
-  struct sockaddr_in address = loopback(port);
+  struct sockaddr_in address = test_support::loopback_address(port);
   if (connect(peer.fd_, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0) {
     throw std::runtime_error(std::string("connect: ") + strerror(errno));
   }
@@ -153,15 +153,6 @@ uint16_t bound_port(int fd) {
   socklen_t length = sizeof address;
   getsockname(fd, reinterpret_cast<struct sockaddr*>(&address), &length);
   return ntohs(address.sin_port);
-}
-
-struct sockaddr_in loopback(uint16_t port) {
-  struct sockaddr_in address;
-  memset(&address, 0, sizeof address);
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
 }
 
 bool pass_until(const std::function<bool()>& done, int max_passes) {

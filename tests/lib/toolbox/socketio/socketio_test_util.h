@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "probes.h"
 #include "toolbox/imp/socketio/socketio_internal.h"
 #include "toolbox/socketio.h"
 
@@ -80,8 +81,6 @@ class Peer {
 
 // The port a listener (or any bound socket) is bound to.
 uint16_t bound_port(int fd);
-// An IPv4 loopback address record for port.
-struct sockaddr_in loopback(uint16_t port);
 
 // Runs passes of the loop (10 ms each) until done() holds; false when it did not within
 // max_passes.

@@ -174,7 +174,7 @@ TEST_F(StreamSocketsTest, ClientToAClosedPortFailsQuietlyUnlessDebugging) {
   auto child = run_in_child("DEBUG", [&] {
     EXPECT_EQ(create_client("127.0.0.1", port.c_str(), nullptr, ignore_close), nullptr);
     EXPECT_EQ(create_client("/nonexistent/socket", nullptr, ignore_close), nullptr);
-    struct sockaddr_in address = socketio_test::loopback(static_cast<uint16_t>(std::stoi(port)));
+    struct sockaddr_in address = test_support::loopback_address(static_cast<uint16_t>(std::stoi(port)));
     EXPECT_EQ(create_client(reinterpret_cast<struct sockaddr*>(&address), sizeof address, nullptr,
                             ignore_close),
               nullptr);
@@ -281,7 +281,7 @@ TEST_F(StreamSocketsTest, OnlyAStaleSocketFileIsReplaced) {
 }
 
 TEST_F(StreamSocketsTest, AddressRecordFormsAreAnonymous) {
-  struct sockaddr_in address = socketio_test::loopback(0);
+  struct sockaddr_in address = test_support::loopback_address(0);
   Listener* listener = create_listener(reinterpret_cast<struct sockaddr*>(&address), sizeof address,
                                        nullptr, no_context, ignore_close);
   ASSERT_NE(listener, nullptr);
@@ -393,7 +393,7 @@ TEST_F(StreamSocketsTest, TcpConnectionsSendSmallBlocksAtOnce) {
   ASSERT_NE(listener, nullptr);
   uint16_t port = bound_port(listener->fd);
   std::string service = std::to_string(port);
-  struct sockaddr_in address = socketio_test::loopback(port);
+  struct sockaddr_in address = test_support::loopback_address(port);
   Client* by_name = create_client("127.0.0.1", service.c_str(), nullptr, ignore_close);
   Client* by_record = create_client(reinterpret_cast<struct sockaddr*>(&address), sizeof address,
                                     nullptr, ignore_close);
@@ -476,7 +476,7 @@ TEST_F(StreamSocketsTest, DescriptorsBeyondTheSelectLimitAreRefused) {
       fillers.push_back(fd);
     }
     int before = test_support::open_descriptors();
-    struct sockaddr_in address = socketio_test::loopback(0);
+    struct sockaddr_in address = test_support::loopback_address(0);
     EXPECT_EQ(create_listener("127.0.0.1", "0", "high", nullptr, no_context, ignore_close), nullptr);
     EXPECT_EQ(create_listener(dir.file("high").c_str(), nullptr, no_context, ignore_close), nullptr);
     EXPECT_EQ(create_listener(reinterpret_cast<struct sockaddr*>(&address), sizeof address, nullptr,
