@@ -12,9 +12,9 @@ function(add_unit_test name)
   endif()
   # Labelled with the executable's name, so that a run can pick whole executables
   # (ctest -L), including tests added to them later. The discovery writes a list property out
-  # as separate words, so ENVIRONMENT comes last: only its first entry reaches the tests, and
-  # nothing after it would be set at all.
+  # as separate words, of which only the first would reach the tests: each variable is an
+  # ENVIRONMENT of its own, and ctest gathers them.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS ${name} TIMEOUT 300 ENVIRONMENT "LC_ALL=C;TZ=UTC")
+    PROPERTIES LABELS ${name} TIMEOUT 300 ENVIRONMENT LC_ALL=C ENVIRONMENT TZ=UTC)
 endfunction()
