@@ -16,14 +16,17 @@ struct sockaddr_in loopback_address(uint16_t port) {
   return address;
 }
 
-uint16_t closed_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+RefusingPort::RefusingPort() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), port_(0) {
   struct sockaddr_in address = loopback_address(0);
   socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<struct sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
+  if (fd_ >= 0 && bind(fd_, reinterpret_cast<struct sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(fd_, reinterpret_cast<struct sockaddr*>(&address), &length) == 0) {
+    port_ = ntohs(address.sin_port);
+  }
+}
+
+RefusingPort::~RefusingPort() {
+  if (fd_ >= 0) close(fd_);
 }
 
 int open_descriptors() {

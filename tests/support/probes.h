@@ -4,15 +4,29 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <string>
 
 namespace test_support {
 
 // The address of port on 127.0.0.1 (0: the system picks a port when it is bound).
 struct sockaddr_in loopback_address(uint16_t port);
 
-// A port on 127.0.0.1 on which nothing listens: the system picks it for a socket that is closed
-// again without listening, so a connect to it is refused.
-uint16_t closed_port();
+// A port on 127.0.0.1 on which nothing listens, so a connect to it is refused. The socket that
+// holds it stays bound, never listening, while the object lives: a port that was merely closed
+// again could be handed to a server of a test running beside this one.
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  uint16_t port() const { return port_; }
+  std::string text() const { return std::to_string(port_); }
+
+ private:
+  int fd_;
+  uint16_t port_;
+};
 
 // Descriptors open in this process (-1 when they cannot be listed); for comparing before and after.
 int open_descriptors();

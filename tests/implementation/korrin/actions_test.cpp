@@ -169,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Korrin, AddressTest, ::testing::ValuesIn(kAddressCases)
                          [](const ::testing::TestParamInfo<AddressCase>& info) { return info.param.label; });
 
 TEST(KorrinConnection, RefusedConnectionEndsAtOnce) {
-  test_support::ProcessResult result = test_support::run_process({KORRIN_PATH, "127.0.0.1", std::to_string(test_support::closed_port()), "list"});
+  test_support::RefusingPort refusing;
+  test_support::ProcessResult result = test_support::run_process({KORRIN_PATH, "127.0.0.1", refusing.text(), "list"});
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");

@@ -67,7 +67,8 @@ class KorrinCommandLine : public ::testing::TestWithParam<Case> {
  protected:
   test_support::ProcessResult run(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {"./korrin"};
-    for (const std::string& argument : arguments) argv.push_back(argument == kClosedPort ? std::to_string(test_support::closed_port()) : argument);
+    test_support::RefusingPort refusing;
+    for (const std::string& argument : arguments) argv.push_back(argument == kClosedPort ? refusing.text() : argument);
     test_support::ProcessOptions options;
     options.cwd = directory_.path();
     return test_support::run_process(argv, options);

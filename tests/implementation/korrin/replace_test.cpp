@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "probes.h"
 #include "session.h"
 #include "wire.h"
 
@@ -258,13 +259,9 @@ TEST_F(ReplaceTest, NameWhoseStepNamesWouldCollideIsRefusedBeforeConnecting) {
 // A connection that cannot be opened ends the whole flow at once; no later step runs.
 TEST_F(ReplaceTest, RefusedConnectionEndsTheFlowAtOnce) {
   test_support::write_file(dir_.file("image"), kImage);
-  std::string port;
-  {
-    AppServer closed;  // its port is free again once it is gone
-    port = closed.port_text();
-  }
+  test_support::RefusingPort refusing;
   test_support::ProcessResult result =
-      test_support::run_process({KORRIN_PATH, "127.0.0.1", port, "replace", "web", dir_.file("image")});
+      test_support::run_process({KORRIN_PATH, "127.0.0.1", refusing.text(), "replace", "web", dir_.file("image")});
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, step("Stopping", "web"));

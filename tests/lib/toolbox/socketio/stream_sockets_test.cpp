@@ -165,7 +165,8 @@ TEST_F(StreamSocketsTest, ClientIsNamedHostAndServiceAndOpen) {
 }
 
 TEST_F(StreamSocketsTest, ClientToAClosedPortFailsQuietlyUnlessDebugging) {
-  std::string port = std::to_string(test_support::closed_port());
+  test_support::RefusingPort refusing;
+  std::string port = refusing.text();
   {
     Capture err(stderr);
     EXPECT_EQ(create_client("127.0.0.1", port.c_str(), nullptr, ignore_close), nullptr);
