@@ -46,7 +46,7 @@ std::string archive_with_trailer(uint64_t index_offset, uint64_t tail = 0) {
   return header87 + "hello" + index95 + trailer(index_offset, tail);
 }
 
-TEST(ArchiveIndex, WorkedExampleIs95Bytes) {
+TEST(ArchiveIndex, IndexOfOneFileIs95Bytes) {
   ASSERT_EQ(index95.size(), 95u);
   EXPECT_EQ(index95, fingerprint + std::string("\0\0\0\1" "\0\0\0\7" "bin/app", 15) +
                          std::string("\0\0\0\0\0\0\0\x57" "\0\0\0\0\0\0\0\5", 16));
@@ -207,7 +207,7 @@ class MakeImage : public ::testing::Test {
   }
 };
 
-TEST_F(MakeImage, WritesTheWorkedExampleArchive) {
+TEST_F(MakeImage, WritesAnArchiveOfOneFile) {
   make({dir.file("a.img"), "--system", "web=3", "--data", "bin/app=hello"});
   EXPECT_EQ(test_support::read_file(dir.file("a.img")), archive_with_trailer(92));
   make({dir.file("v.bin"), "--system", "web=3", "--version-only"});

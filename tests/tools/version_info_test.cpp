@@ -51,7 +51,7 @@ std::string serialize(root_t* root, int* result = nullptr) {
 const std::string web3 = fingerprint + std::string("\x00\x00\x00\x03" "1.0", 7) + std::string("\x00\x00\x00\x01", 4) +
                          std::string("\x00\x00\x00\x03" "web", 7) + std::string("\x00\x00\x00\x01" "3", 5);
 
-TEST(VersionInfoBinary, WorkedExampleIs87Bytes) {
+TEST(VersionInfoBinary, RecordOfOneSystemTypeIs87Bytes) {
   ASSERT_EQ(web3.size(), 87u);
   EXPECT_EQ(web3, version_record("1.0", {{"web", "3"}}));
 

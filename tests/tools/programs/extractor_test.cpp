@@ -32,7 +32,7 @@ using tool_runs::ToolRun;
 
 const std::string& kUsage = tool_usage::kExtractorUsage;
 
-// The worked example: header for platform 1.0 with web at 3, "hello" at 87, index at 92.
+// An image of one file: header for platform 1.0 with web at 3, "hello" at 87, index at 92.
 const std::string kHeader = version_record("1.0", {{"web", "3"}});
 
 // Bytes of an archive whose files are "hello" at 87 and whose index record is given as bytes.
@@ -91,9 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "                        ^")}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// --- The worked example ------------------------------------------------------------------
+// --- An image of one file ----------------------------------------------------------------
 
-class WorkedExample : public Extractor {
+class OneFileImage : public Extractor {
  protected:
   void SetUp() override {
     tool_runs::make_image(path("a.img"), {"--system", "web=3", "--data", "bin/app=hello"});
@@ -101,21 +101,21 @@ class WorkedExample : public Extractor {
   }
 };
 
-TEST_F(WorkedExample, ListPrintsOnePrefixedLine) {
+TEST_F(OneFileImage, ListPrintsOnePrefixedLine) {
   ToolRun run = extractor({"list", "a.img"});
   EXPECT_EQ(run.status(), 0);
   EXPECT_EQ(run.result.out, run.prefix + "         5 bin/app\n");
   EXPECT_EQ(run.result.err, "");
 }
 
-TEST_F(WorkedExample, ReadWritesTheBytesAlone) {
+TEST_F(OneFileImage, ReadWritesTheBytesAlone) {
   ToolRun run = extractor({"read", "bin/app", "a.img"});
   EXPECT_EQ(run.status(), 0);
   EXPECT_EQ(run.result.out, "hello");
   EXPECT_EQ(run.result.err, "");
 }
 
-TEST_F(WorkedExample, ReadOfAnUnknownName) {
+TEST_F(OneFileImage, ReadOfAnUnknownName) {
   for (const char* name : {"bin/ap", "Bin/app", "bin/app/", ""}) {
     ToolRun run = extractor({"read", name, "a.img"});
     EXPECT_EQ(run.status(), 1) << name;
@@ -124,7 +124,7 @@ TEST_F(WorkedExample, ReadOfAnUnknownName) {
   }
 }
 
-TEST_F(WorkedExample, ExtractCreatesTheTreeAndOverwritesOnASecondRun) {
+TEST_F(OneFileImage, ExtractCreatesTheTreeAndOverwritesOnASecondRun) {
   ToolRun first = extractor({"extract", "out", "a.img"});
   EXPECT_EQ(first.status(), 0);
   EXPECT_EQ(first.result.out + first.result.err, "");
@@ -137,14 +137,14 @@ TEST_F(WorkedExample, ExtractCreatesTheTreeAndOverwritesOnASecondRun) {
   EXPECT_EQ(read_file(path("out/bin/app")), "hello");
 }
 
-TEST_F(WorkedExample, VersionWritesTheHeader) {
+TEST_F(OneFileImage, VersionWritesTheHeader) {
   ToolRun run = extractor({"version", "v.bin", "a.img"});
   EXPECT_EQ(run.status(), 0);
   EXPECT_EQ(run.result.out + run.result.err, "");
   EXPECT_EQ(read_file(path("v.bin")), kHeader);
 }
 
-TEST_F(WorkedExample, OutputThatCannotBeOpened) {
+TEST_F(OneFileImage, OutputThatCannotBeOpened) {
   ToolRun version = extractor({"version", "missing/v.bin", "a.img"});
   EXPECT_EQ(version.status(), 1);
   EXPECT_EQ(version.result.err, version.prefix + "Unable to open 'missing/v.bin' for writing\n");
@@ -157,7 +157,7 @@ TEST_F(WorkedExample, OutputThatCannotBeOpened) {
 }
 
 // Output that the system refuses: the run fails with its own message instead of exiting 0.
-TEST_F(WorkedExample, WriteFailuresAreFailures) {
+TEST_F(OneFileImage, WriteFailuresAreFailures) {
   ToolRun version = extractor({"version", "/dev/full", "a.img"});
   EXPECT_EQ(version.status(), 1);
   EXPECT_EQ(version.result.err, version.prefix + "Unable to write versions, No space left on device\n");

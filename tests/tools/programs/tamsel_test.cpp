@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Resolution --------------------------------------------------------------------------
 
-TEST_F(Tamsel, ResolvesTheWorkedExample) {
+TEST_F(Tamsel, ResolvesOneSystemTypeToItsStable) {
   ToolRun run = resolve(version_record("1.0", {{"web", "3"}}), kWebStables);
   EXPECT_EQ(run.status(), 0);
   EXPECT_EQ(run.result.out + run.result.err, "");
