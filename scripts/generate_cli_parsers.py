@@ -113,6 +113,13 @@ class Generator:
     def record_type(self, *path):
         return self.prefix + "___".join(("root",) + tuple(identifier(p) for p in path)) + "_t"
 
+    def choice_type(self, element):
+        return self.record_type(element["name"])[:-len("_t")] + "_choice_t"
+
+    def choice_constant(self, element, alternative):
+        """Value the parser stores in a choice's member for one alternative."""
+        return self.record_type(element["name"], alternative["word"])[:-len("_t")]
+
     def parser_name(self, *path):
         return self.prefix + "___".join(("root",) + tuple(identifier(p) for p in path)) + "_do_parse_f"
 
@@ -132,8 +139,7 @@ class Generator:
                 lines.append("  uint32_t %s_set;  // 1 when \"%s\" was given, else 0" % (name, element["name"]))
                 lines.append("  %s %s;" % (self.record_type(*path, element["name"]), name))
             elif kind == "choice":
-                numbers = ", ".join("%d %s" % (i, a["word"]) for i, a in enumerate(element["alternatives"]))
-                lines.append("  uint32_t %s;  // %s" % (name, numbers))
+                lines.append("  uint32_t %s;  // one of %s" % (name, self.choice_type(element)))
                 lines.append("  %s %s_args;" % (self.record_type(*path, element["name"]), name))
         lines.append("  char marker;")
         return lines
@@ -162,6 +168,13 @@ class Generator:
                     out.extend(self.members(alternative["elements"], (element["name"], alternative["word"])))
                     out.append("};")
                     out.append("")
+                out.append("// Choice '%s': the value stored in '%s' for each alternative, numbered in grammar order."
+                           % (element["name"], member(element["name"])))
+                out.append("enum %s : uint32_t {" % self.choice_type(element))
+                for index, alternative in enumerate(element["alternatives"]):
+                    out.append("  %s = %d," % (self.choice_constant(element, alternative), index))
+                out.append("};")
+                out.append("")
                 out.append("// Choice '%s': the record of the chosen alternative." % element["name"])
                 out.append("union %s {" % self.record_type(element["name"]))
                 for alternative in element["alternatives"]:
@@ -219,7 +232,7 @@ class Generator:
         for index, alternative in enumerate(element["alternatives"]):
             out.append("  %sif (strcmp(%s_word, %s) == 0) {" % ("" if index == 0 else "} else ", name,
                                                              c_string(alternative["word"])))
-            out.append("    record->%s = %d;" % (name, index))
+            out.append("    record->%s = %s;" % (name, self.choice_constant(element, alternative)))
             out.append("    if (%s(arguments, &record->%s_args.%s_args, reporter) < 0) return -1;"
                        % (self.parser_name(element["name"], alternative["word"]), name, member(alternative["word"])))
         out.append("  } else {")

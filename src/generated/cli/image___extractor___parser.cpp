@@ -87,16 +87,16 @@ static int image___extractor___root_do_parse_f(
   }
   const char* operation_word = image___extractor___arguments_consume(arguments);
   if (strcmp(operation_word, "extract") == 0) {
-    record->operation = 0;
+    record->operation = image___extractor___root___operation___extract;
     if (image___extractor___root___operation___extract_do_parse_f(arguments, &record->operation_args.extract_args, reporter) < 0) return -1;
   } else if (strcmp(operation_word, "list") == 0) {
-    record->operation = 1;
+    record->operation = image___extractor___root___operation___list;
     if (image___extractor___root___operation___list_do_parse_f(arguments, &record->operation_args.list_args, reporter) < 0) return -1;
   } else if (strcmp(operation_word, "read") == 0) {
-    record->operation = 2;
+    record->operation = image___extractor___root___operation___read;
     if (image___extractor___root___operation___read_do_parse_f(arguments, &record->operation_args.read_args, reporter) < 0) return -1;
   } else if (strcmp(operation_word, "version") == 0) {
-    record->operation = 3;
+    record->operation = image___extractor___root___operation___version;
     if (image___extractor___root___operation___version_do_parse_f(arguments, &record->operation_args.version_args, reporter) < 0) return -1;
   } else {
     reporter(arguments, "invalid value for choice 'operation'");

@@ -50,6 +50,14 @@ struct image___extractor___root___operation___version_t {
   char marker;
 };
 
+// Choice 'operation': the value stored in 'operation' for each alternative, numbered in grammar order.
+enum image___extractor___root___operation_choice_t : uint32_t {
+  image___extractor___root___operation___extract = 0,
+  image___extractor___root___operation___list = 1,
+  image___extractor___root___operation___read = 2,
+  image___extractor___root___operation___version = 3,
+};
+
 // Choice 'operation': the record of the chosen alternative.
 union image___extractor___root___operation_t {
   image___extractor___root___operation___extract_t extract_args;
@@ -60,7 +68,7 @@ union image___extractor___root___operation_t {
 
 struct image___extractor___root_t {
   const char* image;
-  uint32_t operation;  // 0 extract, 1 list, 2 read, 3 version
+  uint32_t operation;  // one of image___extractor___root___operation_choice_t
   image___extractor___root___operation_t operation_args;
   char marker;
 };

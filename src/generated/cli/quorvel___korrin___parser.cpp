@@ -149,22 +149,22 @@ int quorvel___korrin___root_do_parse_f(
   }
   const char* action_word = quorvel___korrin___arguments_consume(arguments);
   if (strcmp(action_word, "delete") == 0) {
-    record->action = 0;
+    record->action = quorvel___korrin___root___action___delete;
     if (quorvel___korrin___root___action___delete_do_parse_f(arguments, &record->action_args.delete_args, reporter) < 0) return -1;
   } else if (strcmp(action_word, "list") == 0) {
-    record->action = 1;
+    record->action = quorvel___korrin___root___action___list;
     if (quorvel___korrin___root___action___list_do_parse_f(arguments, &record->action_args.list_args, reporter) < 0) return -1;
   } else if (strcmp(action_word, "rename") == 0) {
-    record->action = 2;
+    record->action = quorvel___korrin___root___action___rename;
     if (quorvel___korrin___root___action___rename_do_parse_f(arguments, &record->action_args.rename_args, reporter) < 0) return -1;
   } else if (strcmp(action_word, "replace") == 0) {
-    record->action = 3;
+    record->action = quorvel___korrin___root___action___replace;
     if (quorvel___korrin___root___action___replace_do_parse_f(arguments, &record->action_args.replace_args, reporter) < 0) return -1;
   } else if (strcmp(action_word, "select") == 0) {
-    record->action = 4;
+    record->action = quorvel___korrin___root___action___select;
     if (quorvel___korrin___root___action___select_do_parse_f(arguments, &record->action_args.select_args, reporter) < 0) return -1;
   } else if (strcmp(action_word, "upload") == 0) {
-    record->action = 5;
+    record->action = quorvel___korrin___root___action___upload;
     if (quorvel___korrin___root___action___upload_do_parse_f(arguments, &record->action_args.upload_args, reporter) < 0) return -1;
   } else {
     reporter(arguments, "invalid value for choice 'action'");

@@ -76,6 +76,16 @@ struct quorvel___korrin___root___action___upload_t {
   char marker;
 };
 
+// Choice 'action': the value stored in 'action' for each alternative, numbered in grammar order.
+enum quorvel___korrin___root___action_choice_t : uint32_t {
+  quorvel___korrin___root___action___delete = 0,
+  quorvel___korrin___root___action___list = 1,
+  quorvel___korrin___root___action___rename = 2,
+  quorvel___korrin___root___action___replace = 3,
+  quorvel___korrin___root___action___select = 4,
+  quorvel___korrin___root___action___upload = 5,
+};
+
 // Choice 'action': the record of the chosen alternative.
 union quorvel___korrin___root___action_t {
   quorvel___korrin___root___action___delete_t delete_args;
@@ -89,7 +99,7 @@ union quorvel___korrin___root___action_t {
 struct quorvel___korrin___root_t {
   uint32_t batch_set;  // 1 when "--batch" was given, else 0
   quorvel___korrin___root_____batch_t batch;
-  uint32_t action;  // 0 delete, 1 list, 2 rename, 3 replace, 4 select, 5 upload
+  uint32_t action;  // one of quorvel___korrin___root___action_choice_t
   quorvel___korrin___root___action_t action_args;
   quorvel___korrin___root___socket_t socket;
   char marker;

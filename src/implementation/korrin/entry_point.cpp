@@ -22,15 +22,6 @@ void on_sigint(int) {
   gv_interactive = 1;
 }
 
-enum Action : uint32_t {
-  action_delete = 0,
-  action_list = 1,
-  action_rename = 2,
-  action_replace = 3,
-  action_select = 4,
-  action_upload = 5,
-};
-
 }  // namespace
 
 const level2_f shell_callback = client__cli;
@@ -68,8 +59,9 @@ void entry_point(const quorvel___korrin___root_t* arguments) {
   static options_t options = make_options(arguments->batch_set != 0);
   const quorvel___korrin___root___action_t& args = arguments->action_args;
 
-  switch (arguments->action) {
-    case action_delete: {
+  // Switching on the choice type lets the compiler flag an alternative without a case.
+  switch (static_cast<quorvel___korrin___root___action_choice_t>(arguments->action)) {
+    case quorvel___korrin___root___action___delete: {
       const char* stack_name = args.delete_args.stack_name;
       client__connection(
           &options, &address,
@@ -82,7 +74,7 @@ void entry_point(const quorvel___korrin___root_t* arguments) {
           nullptr, nullptr);
       break;
     }
-    case action_list:
+    case quorvel___korrin___root___action___list:
       client__connection(
           &options, &address,
           [](socket_t* socket, cache_t* cache) {
@@ -93,7 +85,7 @@ void entry_point(const quorvel___korrin___root_t* arguments) {
           },
           nullptr, nullptr);
       break;
-    case action_rename: {
+    case quorvel___korrin___root___action___rename: {
       const char* old_name = args.rename_args.old_name;
       const char* new_name = args.rename_args.new_name;
       client__connection(
@@ -102,7 +94,7 @@ void entry_point(const quorvel___korrin___root_t* arguments) {
           shell_callback, nullptr);
       break;
     }
-    case action_select: {
+    case quorvel___korrin___root___action___select: {
       const char* stack_name = args.select_args.stack_name;
       client__connection(
           &options, &address,
@@ -110,7 +102,7 @@ void entry_point(const quorvel___korrin___root_t* arguments) {
           shell_callback, nullptr);
       break;
     }
-    case action_upload: {
+    case quorvel___korrin___root___action___upload: {
       const char* stack_name = args.upload_args.stack_name;
       const char* image = args.upload_args.image;
       client__connection(
@@ -119,7 +111,7 @@ void entry_point(const quorvel___korrin___root_t* arguments) {
           shell_callback, nullptr);
       break;
     }
-    case action_replace:
+    case quorvel___korrin___root___action___replace:
       replace_stack(&options, &address, args.replace_args.stack_name, args.replace_args.image);
       break;
   }

@@ -389,10 +389,11 @@ void Extractor::entry_point(image___extractor___root_t* arguments) {
   image___archive_index___finalize_f(state.index);
 
   const image___extractor___root___operation_t& operation = arguments->operation_args;
-  switch (arguments->operation) {
-    case 0: extract_files(operation.extract_args.output); break;
-    case 1: list_files(); break;
-    case 2: read_file(operation.read_args.file); break;
-    case 3: write_version(operation.version_args.output); break;
+  // Switching on the choice type lets the compiler flag an alternative without a case.
+  switch (static_cast<image___extractor___root___operation_choice_t>(arguments->operation)) {
+    case image___extractor___root___operation___extract: extract_files(operation.extract_args.output); break;
+    case image___extractor___root___operation___list: list_files(); break;
+    case image___extractor___root___operation___read: read_file(operation.read_args.file); break;
+    case image___extractor___root___operation___version: write_version(operation.version_args.output); break;
   }
 }

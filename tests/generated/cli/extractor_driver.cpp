@@ -9,17 +9,17 @@ int main(int argc, char** argv) {
   image___extractor___do_parse(argc, argv, &root);
   const auto& alternatives = root.operation_args;
   printf("operation=%u", root.operation);
-  switch (root.operation) {
-    case 0:
+  switch (static_cast<image___extractor___root___operation_choice_t>(root.operation)) {
+    case image___extractor___root___operation___extract:
       printf(" output=[%s] alternative=%c", alternatives.extract_args.output, alternatives.extract_args.marker);
       break;
-    case 1:
+    case image___extractor___root___operation___list:
       printf(" alternative=%c", alternatives.list_args.marker);
       break;
-    case 2:
+    case image___extractor___root___operation___read:
       printf(" file=[%s] alternative=%c", alternatives.read_args.file, alternatives.read_args.marker);
       break;
-    case 3:
+    case image___extractor___root___operation___version:
       printf(" output=[%s] alternative=%c", alternatives.version_args.output, alternatives.version_args.marker);
       break;
   }

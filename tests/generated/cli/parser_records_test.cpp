@@ -42,6 +42,14 @@ static_assert(offsetof(quorvel___korrin___root___action___replace_t, image) <
 static_assert(sizeof(quorvel___korrin___root_____batch_t) == 1);
 static_assert(sizeof(quorvel___korrin___root___action___list_t) == 1);
 static_assert(sizeof(quorvel___korrin___root___socket_t) == 2 * sizeof(const char*));
+// Choice values are part of the record: the programs dispatch on the names, these numbers are
+// what the parse cases below expect for each word.
+static_assert(quorvel___korrin___root___action___delete == 0);
+static_assert(quorvel___korrin___root___action___list == 1);
+static_assert(quorvel___korrin___root___action___rename == 2);
+static_assert(quorvel___korrin___root___action___replace == 3);
+static_assert(quorvel___korrin___root___action___select == 4);
+static_assert(quorvel___korrin___root___action___upload == 5);
 
 using ExtractorRoot = image___extractor___root_t;
 static_assert(std::is_same_v<decltype(ExtractorRoot::operation), uint32_t>);
@@ -49,6 +57,10 @@ static_assert(offsetof(ExtractorRoot, image) < offsetof(ExtractorRoot, operation
 static_assert(offsetof(ExtractorRoot, operation) < offsetof(ExtractorRoot, operation_args));
 static_assert(offsetof(ExtractorRoot, operation_args) < offsetof(ExtractorRoot, marker));
 static_assert(sizeof(image___extractor___root___operation___list_t) == 1);
+static_assert(image___extractor___root___operation___extract == 0);
+static_assert(image___extractor___root___operation___list == 1);
+static_assert(image___extractor___root___operation___read == 2);
+static_assert(image___extractor___root___operation___version == 3);
 
 using TamselRoot = image___tamsel___root_t;
 static_assert(offsetof(TamselRoot, data) < offsetof(TamselRoot, output));
