@@ -15,13 +15,12 @@ namespace {
 // Wire format of a prefixed datagram: the prefix, then 0 to payload_limit bytes.
 constexpr uint8_t prefix[4] = {'Q', 'E', 'R', 'N'};
 constexpr size_t prefix_size = sizeof prefix;
-constexpr size_t datagram_limit = 65535;
-constexpr size_t payload_limit = datagram_limit - prefix_size;
+constexpr size_t payload_limit = SOCKET_MSG_MAX_LENGTH - prefix_size;
 // The largest datagram must fit in the socket buffers, with room for the system's overhead.
 constexpr int socket_buffer_floor = 65536 + 16384;
 
-uint8_t msg[datagram_limit + 1];
-uint8_t b_raw[datagram_limit];
+uint8_t msg[SOCKET_MSG_MAX_LENGTH + 1];
+uint8_t b_raw[SOCKET_MSG_MAX_LENGTH];
 
 void raise_socket_buffer(int fd, int option) {
   int current = 0;

@@ -19,8 +19,6 @@ namespace SocketASync {
 
 // select's sets cover descriptors 0 to FD_SETSIZE - 1; nothing at or above it may be entered.
 constexpr int select_limit = FD_SETSIZE;
-// Unix-domain paths must be shorter than this (the reference platform's path field).
-constexpr size_t unix_path_limit = 104;
 // Room of one read of a connection, and the size of the loop's shared receive buffer.
 constexpr uint32_t read_room = 4096;
 
@@ -84,7 +82,7 @@ bool refuse_unselectable(int fd, const char* what);
 
 // Fills a cleared local-address record for path and its length (path length plus the bytes in
 // front of the path).
-// REQUIRES: strlen(path) < unix_path_limit.
+// REQUIRES: strlen(path) < SOCKET_UNIX_PATH_LIMIT.
 void unix_address(const char* path, struct sockaddr_un* address, socklen_t* length);
 
 // True when path fits a local-address record; otherwise false, after writing too_long_format,
