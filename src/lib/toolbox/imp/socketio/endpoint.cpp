@@ -37,7 +37,7 @@ void raise_socket_buffer(int fd, int option) {
 EndPoint* endpoint_create(const char* path, void* context, ReceiveCallback on_receive, bool raw) {
   struct sockaddr_un address;
   socklen_t address_length;
-  detail::OwnedFd fd(detail::open_unix_socket(path, SOCK_DGRAM,
+  OwnedFd fd(detail::open_unix_socket(path, SOCK_DGRAM,
                                               "Unix domain socket path is to long (%ld)!\n",
                                               &address, &address_length));
   if (fd.get() == -1) return nullptr;

@@ -64,7 +64,7 @@ bool out_of_resources(int error_number) {
 }
 
 void accept_one(Listener* listener) {
-  detail::OwnedFd fd(detail::retry_eintr([&] { return accept(listener->fd, nullptr, nullptr); }));
+  OwnedFd fd(detail::retry_eintr([&] { return accept(listener->fd, nullptr, nullptr); }));
   if (fd.get() == -1) {
     if (!out_of_resources(errno)) return;
     // Watching the listener now would wake every pass at once: it is left alone for a while,

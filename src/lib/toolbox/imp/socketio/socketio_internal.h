@@ -13,6 +13,7 @@
 
 #include "toolbox/check.h"
 #include "toolbox/imp/socket_common.h"
+#include "toolbox/owned_fd.h"
 #include "toolbox/socketio.h"
 
 namespace SocketASync {
@@ -56,26 +57,6 @@ using toolbox_imp::retry_eintr;
 void set_cloexec_nonblock(int fd);
 // Sends small blocks at once on a TCP connection; does nothing on other sockets.
 void set_no_delay(int fd);
-
-// The one owner of a descriptor while an object is being made: closes it unless released.
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  ~OwnedFd() {
-    if (fd_ >= 0) sock_close(fd_);
-  }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 // True, after writing the refusal line naming what, when fd cannot enter the select sets.
 bool refuse_unselectable(int fd, const char* what);
