@@ -1,7 +1,6 @@
-// Pieces that the socket API and the asynchronous socket layer both need: the one retry of a
-// system call that a caught signal interrupted, the connect that survives such a signal, the
-// big-endian length in front of frames and chunks and the end marks of the two stream encodings.
-// Internal to the toolbox.
+// Pieces that the socket API and the asynchronous socket layer both need: the connect that
+// survives a caught signal, the big-endian length in front of frames and chunks and the end marks
+// of the two stream encodings. Internal to the toolbox.
 #pragma once
 
 #include <poll.h>
@@ -10,19 +9,10 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "toolbox/retry_eintr.h"
 #include "toolbox/socket_wire.h"
 
 namespace toolbox_imp {
-
-// Runs a system call again for as long as it fails with EINTR: the one place that retries.
-template <typename Call>
-auto retry_eintr(Call call) -> decltype(call()) {
-  decltype(call()) result;
-  do {
-    result = call();
-  } while (result == -1 && errno == EINTR);
-  return result;
-}
 
 // A connect that blocks until the connection stands or fails, also across signals. 0, or -1
 // with errno set.

@@ -20,7 +20,6 @@
 
 using socket_imp::get_be32;
 using socket_imp::put_be32;
-using socket_imp::retry_eintr;
 using toolbox_imp::connect_blocking;
 
 namespace {

@@ -11,7 +11,6 @@
 
 using socket_imp::get_be32;
 using socket_imp::put_be32;
-using socket_imp::retry_eintr;
 
 namespace {
 

@@ -88,7 +88,7 @@ bool endpoint_sendto(EndPoint* endpoint, const char* destination, const uint8_t*
   struct sockaddr_un address;
   socklen_t address_length;
   detail::unix_address(destination, &address, &address_length);
-  ssize_t sent = detail::retry_eintr([&] {
+  ssize_t sent = retry_eintr([&] {
     return sendto(endpoint->fd, datagram, size, 0, reinterpret_cast<struct sockaddr*>(&address),
                   address_length);
   });
@@ -121,7 +121,7 @@ bool poll_endpoint(EndPoint* endpoint, fd_set* readable) {
   header.msg_namelen = sizeof sender_record;
   header.msg_iov = &room;
   header.msg_iovlen = 1;
-  ssize_t count = detail::retry_eintr([&] { return recvmsg(endpoint->fd, &header, 0); });
+  ssize_t count = retry_eintr([&] { return recvmsg(endpoint->fd, &header, 0); });
   if (count == -1) return false;
 
   // A foreign sender's path may fill the whole field without a terminator.

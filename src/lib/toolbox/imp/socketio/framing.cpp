@@ -43,7 +43,7 @@ void wait_readable(Connection* connection) {
   const bool limited = connection->timeout > 0;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(connection->timeout);
   fd_set readable;
-  int ready = detail::retry_eintr([&] {
+  int ready = retry_eintr([&] {
     // select leaves the set and the time-out undefined when interrupted: both are rebuilt.
     FD_ZERO(&readable);
     int highest = 0;
@@ -71,7 +71,7 @@ uint32_t recv_blocked(Connection* connection, void* destination, uint32_t room) 
   if (room == 0) return 0;
   for (;;) {
     ssize_t count =
-        detail::retry_eintr([&] { return recv(connection->fd, destination, room, 0); });
+        retry_eintr([&] { return recv(connection->fd, destination, room, 0); });
     if (count > 0) return static_cast<uint32_t>(count);
     if (count == 0) {
       mark_close(connection);

@@ -51,7 +51,6 @@ bool poll_endpoint(EndPoint* endpoint, fd_set* readable);
 namespace detail {
 
 using toolbox_imp::connect_blocking;
-using toolbox_imp::retry_eintr;
 
 // Sets close-on-exec, then non-blocking mode.
 void set_cloexec_nonblock(int fd);
