@@ -10,8 +10,8 @@
 
 #include "input.h"
 #include "toolbox/basic_types.h"
-#include "toolbox/owned_fd.h"
 #include "toolbox/outstream_imp.h"
+#include "toolbox/owned_fd.h"
 #include "toolbox/runtime.h"
 
 namespace korrin {
@@ -108,7 +108,7 @@ bool find_target(const char* name, target_t* target) {
 bool open_target(const char* name, target_t* target, FILE** file) {
   // O_NONBLOCK: opening a FIFO without a reader must not wait for one.
   OwnedFd fd(openat(target->directory.get(), target->leaf.c_str(),
-                       O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+                    O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
   if (fd.get() < 0) {
     if (errno == ELOOP) return refuse(target, "it is a symbolic link");
     if (errno == ENXIO || errno == EISDIR) return refuse(target, "it is not a regular file");

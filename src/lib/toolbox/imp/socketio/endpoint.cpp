@@ -38,8 +38,8 @@ EndPoint* endpoint_create(const char* path, void* context, ReceiveCallback on_re
   struct sockaddr_un address;
   socklen_t address_length;
   OwnedFd fd(detail::open_unix_socket(path, SOCK_DGRAM,
-                                              "Unix domain socket path is to long (%ld)!\n",
-                                              &address, &address_length));
+                                      "Unix domain socket path is to long (%ld)!\n", &address,
+                                      &address_length));
   if (fd.get() == -1) return nullptr;
   // Anything but a stale socket file stays, and makes the bind fail.
   detail::remove_stale_socket(path, SOCK_DGRAM);

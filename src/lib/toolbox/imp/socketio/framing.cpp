@@ -70,8 +70,7 @@ uint32_t recv_blocked(Connection* connection, void* destination, uint32_t room) 
   // recv of 0 bytes returns 0, which would read as the peer having closed.
   if (room == 0) return 0;
   for (;;) {
-    ssize_t count =
-        retry_eintr([&] { return recv(connection->fd, destination, room, 0); });
+    ssize_t count = retry_eintr([&] { return recv(connection->fd, destination, room, 0); });
     if (count > 0) return static_cast<uint32_t>(count);
     if (count == 0) {
       mark_close(connection);

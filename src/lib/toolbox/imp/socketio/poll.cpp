@@ -207,8 +207,7 @@ bool poll_build(Connection* connection, fd_set* read_set, fd_set* write_set, int
 
 bool poll_read_write(Connection* connection, fd_set* read_set, fd_set* write_set) {
   if (FD_ISSET(connection->fd, read_set)) {
-    ssize_t count =
-        retry_eintr([&] { return recv(connection->fd, buffer, sizeof buffer, 0); });
+    ssize_t count = retry_eintr([&] { return recv(connection->fd, buffer, sizeof buffer, 0); });
     if (count > 0) {
       if (connection->has_receiver && connection->receiver) {
         connection->receiver(buffer, static_cast<uint32_t>(count), connection->context, connection);
