@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "input.h"
 #include "toolbox/basic_types.h"
 #include "toolbox/outstream_imp.h"
+#include "toolbox/owned_fd.h"
 #include "toolbox/runtime.h"
 
 namespace korrin {
@@ -26,32 +26,10 @@ namespace {
   fail("Unable to open '" + std::string(name) + "' for writing", error_number);
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() { reset(-1); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  int get() const { return fd_; }
-  void reset(int fd) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
 // Where an object may go: the open directory that holds it and its last name component, or the
 // reason why it is not written.
 struct target_t {
-  Descriptor directory{-1};
+  OwnedFd directory;
   std::string leaf;
   bool exists = false;
   std::string refusal;  // empty when the object may be written
@@ -129,8 +107,8 @@ bool find_target(const char* name, target_t* target) {
 // when what is there now is no regular file (it may have changed since it was looked at).
 bool open_target(const char* name, target_t* target, FILE** file) {
   // O_NONBLOCK: opening a FIFO without a reader must not wait for one.
-  Descriptor fd(openat(target->directory.get(), target->leaf.c_str(),
-                       O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+  OwnedFd fd(openat(target->directory.get(), target->leaf.c_str(),
+                    O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
   if (fd.get() < 0) {
     if (errno == ELOOP) return refuse(target, "it is a symbolic link");
     if (errno == ENXIO || errno == EISDIR) return refuse(target, "it is not a regular file");

@@ -4,19 +4,14 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include "toolbox/retry_eintr.h"
 
 namespace korrin {
 
 // Reads one byte of standard input into *byte. False at the end of input; a read that fails
-// counts as the end too. An interrupted read is retried here, the one place for it.
+// counts as the end too. An interrupted read is tried again.
 inline bool read_input_byte(char* byte) {
-  for (;;) {
-    ssize_t count = read(STDIN_FILENO, byte, 1);
-    if (count == 1) return true;
-    if (count < 0 && errno == EINTR) continue;
-    return false;
-  }
+  return retry_eintr([byte] { return read(STDIN_FILENO, byte, 1); }) == 1;
 }
 
 }  // namespace korrin

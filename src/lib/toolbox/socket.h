@@ -19,18 +19,13 @@
 #include <poll.h>
 #include <stdint.h>
 
+#include "toolbox/socket_wire.h" /* the frame header, the largest message, the path limit */
 #include "toolbox/stream_t.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* Largest payload of one framed message; a frame announces 1 to this many bytes. */
-#define SOCKET_MSG_MAX_LENGTH 65535u
-/* Size of the big-endian length in front of a frame on a stream socket, and of a chunk header. */
-#define SOCKET_FRAME_HEADER_LENGTH 4u
-/* Local (AF_UNIX) paths of this many bytes or more are refused, whatever the system allows. */
-#define SOCKET_UNIX_PATH_LIMIT 104u
 /* Room for the system's address record inside socket_address_t. */
 #define SOCKET_ADDRESS_ROOM 1024u
 

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "toolbox/buffer.h"
+#include "toolbox/socket_wire.h"
 
 namespace SocketASync {
 
@@ -43,8 +44,6 @@ constexpr uint32_t chunked = 2;
 // Anything larger is a protocol error: the connection is marked closing and nothing of that
 // size is allocated.
 constexpr uint32_t receive_limit = 16 * 1024 * 1024;
-// Bytes of a chunk's big-endian length header.
-constexpr uint32_t chunk_header_length = 4;
 }  // namespace Encoding
 
 // One piece of bytes waiting to be sent. bytes.consume() advances as bytes go out.
@@ -211,7 +210,7 @@ struct Outbound {
   // they are (a zero-terminated message must hold no 0 byte); chunked, a chunk of the bytes
   // (nothing for 0 bytes: an empty chunk would end the message); any other, nothing. Nothing
   // either on a closing connection.
-  // REQUIRES: length <= UINT32_MAX - Encoding::chunk_header_length.
+  // REQUIRES: length <= UINT32_MAX - SOCKET_FRAME_HEADER_LENGTH.
   void send_chunk(const void* bytes, uint32_t length);
 
   Connection* connection = nullptr;
@@ -319,8 +318,8 @@ const char* get_peer_name(Connection* connection);
 // Listeners and clients. A creation returns an opened object already appended to
 // pending_state, or null after writing its failure line (and closing what it opened). The
 // layer owns the result. Hosts must be numeric IPv4 addresses; services are port numbers or
-// service names. Unix-domain paths must be shorter than 104 bytes. Every descriptor is
-// non-blocking and close-on-exec, and below 1024 (larger ones are refused).
+// service names. Unix-domain paths must be shorter than SOCKET_UNIX_PATH_LIMIT (104) bytes.
+// Every descriptor is non-blocking and close-on-exec, and below 1024 (larger ones are refused).
 // REQUIRES: service is not null. A null name names the listener "<no-name>".
 Listener* create_listener(const char* host, const char* service, const char* name, void* context,
                           AcceptCallback on_accept, CloseCallback on_close);
@@ -345,8 +344,9 @@ Client* create_client(const struct sockaddr* address, uint64_t length, void* con
 
 // Unix-domain datagram endpoints. A prefixed endpoint sends and accepts only datagrams that
 // begin with "QERN"; a raw one sends and delivers payloads as they are. Payloads are 0 to
-// 65531 bytes. Creation returns an endpoint bound to path and appended to pending_state, or
-// null after writing its failure line.
+// 65531 bytes, so that a prefixed datagram stays within SOCKET_MSG_MAX_LENGTH. Creation returns
+// an endpoint bound to path and appended to pending_state, or null after writing its failure
+// line.
 EndPoint* endpoint_create(const char* path, void* context, ReceiveCallback on_receive, bool raw);
 EndPoint* endpoint_create(const char* path, void* context, ReceiveCallback on_receive);
 // No datagram is delivered after this call; the next pass closes and frees the endpoint. Safe

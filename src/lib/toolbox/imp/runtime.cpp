@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "toolbox/basic_types.h"
+#include "toolbox/retry_eintr.h"
 #include "toolbox/socketio.h"
 
 struct RuntimeCoreEvent {
@@ -139,8 +139,8 @@ void RuntimeCore::sleep(uint64_t milliseconds) {
   struct timespec request;
   request.tv_sec = static_cast<time_t>(milliseconds / 1000);
   request.tv_nsec = static_cast<long>((milliseconds % 1000) * 1000000);
-  while (nanosleep(&request, &request) == -1 && errno == EINTR) {
-  }
+  // An interrupted sleep leaves the time still to sleep in request: the retry sleeps only that.
+  retry_eintr([&] { return nanosleep(&request, &request); });
 }
 
 uint32_t RuntimeCore::register_event(void (*callback)(void*), void* data) {

@@ -1,6 +1,6 @@
-// Pieces that the socket API and the asynchronous socket layer both need: the one retry of a
-// system call that a caught signal interrupted, the connect that survives such a signal, and the
-// big-endian length in front of frames and chunks. Internal to the toolbox.
+// Pieces that the socket API and the asynchronous socket layer both need: the connect that
+// survives a caught signal, the big-endian length in front of frames and chunks and the end marks
+// of the two stream encodings. Internal to the toolbox.
 #pragma once
 
 #include <poll.h>
@@ -9,17 +9,10 @@
 #include <cerrno>
 #include <cstdint>
 
-namespace toolbox_imp {
+#include "toolbox/retry_eintr.h"
+#include "toolbox/socket_wire.h"
 
-// Runs a system call again for as long as it fails with EINTR: the one place that retries.
-template <typename Call>
-auto retry_eintr(Call call) -> decltype(call()) {
-  decltype(call()) result;
-  do {
-    result = call();
-  } while (result == -1 && errno == EINTR);
-  return result;
-}
+namespace toolbox_imp {
 
 // A connect that blocks until the connection stands or fails, also across signals. 0, or -1
 // with errno set.
@@ -51,5 +44,10 @@ inline uint32_t get_be32(const uint8_t* in) {
   return (static_cast<uint32_t>(in[0]) << 24) | (static_cast<uint32_t>(in[1]) << 16) |
          (static_cast<uint32_t>(in[2]) << 8) | static_cast<uint32_t>(in[3]);
 }
+
+// Ends a chunked stream: a chunk header announcing 0 bytes.
+inline constexpr uint8_t chunk_end_mark[SOCKET_FRAME_HEADER_LENGTH] = {0, 0, 0, 0};
+// Ends a zero-terminated message.
+inline constexpr uint8_t zero_terminated_end_mark[1] = {0};
 
 }  // namespace toolbox_imp

@@ -7,6 +7,7 @@
 #include "toolbox/basic_types.h"
 #include "toolbox/check.h"
 #include "toolbox/runtime.h"
+#include "toolbox/socket_wire.h"
 #include "toolbox/socketio.h"
 
 namespace {
@@ -73,7 +74,7 @@ void OutstreamCache::flush() {
       if (stream->outbound == nullptr) {
         stream->outbound = SocketASync::Message::create_outbound(stream->connection);
       }
-      static_assert(kOutstreamBlockSize <= UINT32_MAX - SocketASync::Encoding::chunk_header_length,
+      static_assert(kOutstreamBlockSize <= UINT32_MAX - SOCKET_FRAME_HEADER_LENGTH,
                     "a block must fit in one chunk");
       stream->outbound->send_chunk(block, static_cast<uint32_t>(used));
       break;

@@ -20,14 +20,12 @@
 
 using socket_imp::get_be32;
 using socket_imp::put_be32;
-using socket_imp::retry_eintr;
 using toolbox_imp::connect_blocking;
 
 namespace {
 
 // Room of the framed receive: one byte more than the largest payload.
-constexpr size_t kReceiveRoom = 65536;
-static_assert(kReceiveRoom > SOCKET_MSG_MAX_LENGTH);
+constexpr size_t kReceiveRoom = SOCKET_MSG_MAX_LENGTH + 1;
 
 const char* socket__strerr = nullptr;
 uint8_t s_raw[kReceiveRoom];

@@ -10,7 +10,6 @@ namespace socket_imp {
 
 using toolbox_imp::get_be32;
 using toolbox_imp::put_be32;
-using toolbox_imp::retry_eintr;
 
 // Puts the text of error_number into socket's error and returns -1.
 int fail(socket_t* socket, int error_number);

@@ -11,7 +11,6 @@
 
 using socket_imp::get_be32;
 using socket_imp::put_be32;
-using socket_imp::retry_eintr;
 
 namespace {
 
@@ -141,8 +140,7 @@ int finish_writer(ostream_t* stream, const uint8_t* end_mark, uint64_t end_mark_
 }
 
 int socket_ostream_chunked__finalize(ostream_t* stream) {
-  static const uint8_t end_mark[SOCKET_FRAME_HEADER_LENGTH] = {0, 0, 0, 0};
-  return finish_writer(stream, end_mark, sizeof end_mark);
+  return finish_writer(stream, toolbox_imp::chunk_end_mark, sizeof toolbox_imp::chunk_end_mark);
 }
 
 uint64_t socket_ostream_zeroterm__write_len(ostream_t* stream, const void* data,
@@ -160,8 +158,8 @@ uint64_t socket_ostream_zeroterm__write_len(ostream_t* stream, const void* data,
 }
 
 int socket_ostream_zeroterm__finalize(ostream_t* stream) {
-  static const uint8_t end_mark[1] = {0};
-  return finish_writer(stream, end_mark, sizeof end_mark);
+  return finish_writer(stream, toolbox_imp::zero_terminated_end_mark,
+                       sizeof toolbox_imp::zero_terminated_end_mark);
 }
 
 ostream_t* create_writer(socket_t* socket, uint64_t (*write_len)(ostream_t*, const void*, uint64_t),

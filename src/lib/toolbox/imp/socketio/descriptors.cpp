@@ -41,7 +41,7 @@ bool refuse_unselectable(int fd, const char* what) {
 
 void unix_address(const char* path, struct sockaddr_un* address, socklen_t* length) {
   size_t path_length = strlen(path);
-  TOOLBOX_CHECK(path_length < unix_path_limit);
+  TOOLBOX_CHECK(path_length < SOCKET_UNIX_PATH_LIMIT);
   memset(address, 0, sizeof *address);
   address->sun_family = AF_UNIX;
   memcpy(address->sun_path, path, path_length + 1);
@@ -50,7 +50,7 @@ void unix_address(const char* path, struct sockaddr_un* address, socklen_t* leng
 
 bool unix_path_fits(const char* path, const char* too_long_format) {
   size_t path_length = strlen(path);
-  if (path_length < unix_path_limit) return true;
+  if (path_length < SOCKET_UNIX_PATH_LIMIT) return true;
   Runtime.error(too_long_format, static_cast<long>(path_length));
   return false;
 }
@@ -101,7 +101,7 @@ bool socket_file_in_use(const char* path, int type, int* probe_error) {
 }  // namespace
 
 int remove_stale_socket(const char* path, int type) {
-  if (strlen(path) >= unix_path_limit) return ENAMETOOLONG;
+  if (strlen(path) >= SOCKET_UNIX_PATH_LIMIT) return ENAMETOOLONG;
   struct stat status;
   if (lstat(path, &status) == -1) return errno == ENOENT ? 0 : errno;
   if (!S_ISSOCK(status.st_mode)) return EEXIST;

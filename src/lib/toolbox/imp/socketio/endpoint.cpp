@@ -15,13 +15,12 @@ namespace {
 // Wire format of a prefixed datagram: the prefix, then 0 to payload_limit bytes.
 constexpr uint8_t prefix[4] = {'Q', 'E', 'R', 'N'};
 constexpr size_t prefix_size = sizeof prefix;
-constexpr size_t datagram_limit = 65535;
-constexpr size_t payload_limit = datagram_limit - prefix_size;
+constexpr size_t payload_limit = SOCKET_MSG_MAX_LENGTH - prefix_size;
 // The largest datagram must fit in the socket buffers, with room for the system's overhead.
 constexpr int socket_buffer_floor = 65536 + 16384;
 
-uint8_t msg[datagram_limit + 1];
-uint8_t b_raw[datagram_limit];
+uint8_t msg[SOCKET_MSG_MAX_LENGTH + 1];
+uint8_t b_raw[SOCKET_MSG_MAX_LENGTH];
 
 void raise_socket_buffer(int fd, int option) {
   int current = 0;
@@ -38,9 +37,9 @@ void raise_socket_buffer(int fd, int option) {
 EndPoint* endpoint_create(const char* path, void* context, ReceiveCallback on_receive, bool raw) {
   struct sockaddr_un address;
   socklen_t address_length;
-  detail::OwnedFd fd(detail::open_unix_socket(path, SOCK_DGRAM,
-                                              "Unix domain socket path is to long (%ld)!\n",
-                                              &address, &address_length));
+  OwnedFd fd(detail::open_unix_socket(path, SOCK_DGRAM,
+                                      "Unix domain socket path is to long (%ld)!\n", &address,
+                                      &address_length));
   if (fd.get() == -1) return nullptr;
   // Anything but a stale socket file stays, and makes the bind fail.
   detail::remove_stale_socket(path, SOCK_DGRAM);
@@ -89,7 +88,7 @@ bool endpoint_sendto(EndPoint* endpoint, const char* destination, const uint8_t*
   struct sockaddr_un address;
   socklen_t address_length;
   detail::unix_address(destination, &address, &address_length);
-  ssize_t sent = detail::retry_eintr([&] {
+  ssize_t sent = retry_eintr([&] {
     return sendto(endpoint->fd, datagram, size, 0, reinterpret_cast<struct sockaddr*>(&address),
                   address_length);
   });
@@ -122,7 +121,7 @@ bool poll_endpoint(EndPoint* endpoint, fd_set* readable) {
   header.msg_namelen = sizeof sender_record;
   header.msg_iov = &room;
   header.msg_iovlen = 1;
-  ssize_t count = detail::retry_eintr([&] { return recvmsg(endpoint->fd, &header, 0); });
+  ssize_t count = retry_eintr([&] { return recvmsg(endpoint->fd, &header, 0); });
   if (count == -1) return false;
 
   // A foreign sender's path may fill the whole field without a terminator.

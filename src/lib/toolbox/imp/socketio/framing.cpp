@@ -43,7 +43,7 @@ void wait_readable(Connection* connection) {
   const bool limited = connection->timeout > 0;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(connection->timeout);
   fd_set readable;
-  int ready = detail::retry_eintr([&] {
+  int ready = retry_eintr([&] {
     // select leaves the set and the time-out undefined when interrupted: both are rebuilt.
     FD_ZERO(&readable);
     int highest = 0;
@@ -70,8 +70,7 @@ uint32_t recv_blocked(Connection* connection, void* destination, uint32_t room) 
   // recv of 0 bytes returns 0, which would read as the peer having closed.
   if (room == 0) return 0;
   for (;;) {
-    ssize_t count =
-        detail::retry_eintr([&] { return recv(connection->fd, destination, room, 0); });
+    ssize_t count = retry_eintr([&] { return recv(connection->fd, destination, room, 0); });
     if (count > 0) return static_cast<uint32_t>(count);
     if (count == 0) {
       mark_close(connection);
@@ -206,11 +205,11 @@ void queue(const uint8_t* data, uint32_t length, Connection* connection, Encoder
   while (*tail != nullptr) tail = &(*tail)->next;
   while (length > 0) {
     if (encoder->want_header) {
-      while (length > 0 && encoder->header_count < chunk_header_length) {
+      while (length > 0 && encoder->header_count < SOCKET_FRAME_HEADER_LENGTH) {
         encoder->header[encoder->header_count++] = *data++;
         --length;
       }
-      if (encoder->header_count < chunk_header_length) return;
+      if (encoder->header_count < SOCKET_FRAME_HEADER_LENGTH) return;
       if (!begin_chunk(connection, encoder)) return;
     } else {
       Chunk* current = encoder->current;
@@ -333,16 +332,16 @@ void Outbound::send_chunk(const void* bytes, uint32_t length) {
       Raw::send_raw_block(connection, data, length);
       break;
     case Encoding::chunked: {
-      TOOLBOX_CHECK(length <= UINT32_MAX - Encoding::chunk_header_length);
+      TOOLBOX_CHECK(length <= UINT32_MAX - SOCKET_FRAME_HEADER_LENGTH);
       // An empty chunk is the end mark: only finalize_outbound sends it.
       if (length == 0 || connection->closing) return;
-      uint8_t header[Encoding::chunk_header_length];
+      uint8_t header[SOCKET_FRAME_HEADER_LENGTH];
       toolbox_imp::put_be32(header, length);
-      Buffer chunk(uint64_t{length} + Encoding::chunk_header_length);
+      Buffer chunk(uint64_t{length} + SOCKET_FRAME_HEADER_LENGTH);
       chunk.append(header, sizeof header);
       chunk.append(data, length);
       Raw::send_raw_block(connection, reinterpret_cast<const uint8_t*>(chunk.get_unmanaged_array()),
-                          length + Encoding::chunk_header_length);
+                          length + SOCKET_FRAME_HEADER_LENGTH);
       break;
     }
     default:
@@ -354,11 +353,11 @@ void finalize_outbound(Outbound* outbound) {
   std::unique_ptr<Outbound> owner(outbound);
   Connection* connection = outbound->connection;
   if (connection->encoding == Encoding::zero_terminated) {
-    const uint8_t end_mark[1] = {0};
-    Raw::send_raw_block(connection, end_mark, sizeof end_mark);
+    Raw::send_raw_block(connection, toolbox_imp::zero_terminated_end_mark,
+                        sizeof toolbox_imp::zero_terminated_end_mark);
   } else if (connection->encoding == Encoding::chunked) {
-    const uint8_t end_mark[Encoding::chunk_header_length] = {0, 0, 0, 0};
-    Raw::send_raw_block(connection, end_mark, sizeof end_mark);
+    Raw::send_raw_block(connection, toolbox_imp::chunk_end_mark,
+                        sizeof toolbox_imp::chunk_end_mark);
   }
   if (genv_debug_verbose) {
     Runtime.log(RuntimeCore::cyan, "Finalized outbound message on '%s'.\n",

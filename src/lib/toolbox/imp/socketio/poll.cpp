@@ -64,7 +64,7 @@ bool out_of_resources(int error_number) {
 }
 
 void accept_one(Listener* listener) {
-  detail::OwnedFd fd(detail::retry_eintr([&] { return accept(listener->fd, nullptr, nullptr); }));
+  OwnedFd fd(retry_eintr([&] { return accept(listener->fd, nullptr, nullptr); }));
   if (fd.get() == -1) {
     if (!out_of_resources(errno)) return;
     // Watching the listener now would wake every pass at once: it is left alone for a while,
@@ -207,8 +207,7 @@ bool poll_build(Connection* connection, fd_set* read_set, fd_set* write_set, int
 
 bool poll_read_write(Connection* connection, fd_set* read_set, fd_set* write_set) {
   if (FD_ISSET(connection->fd, read_set)) {
-    ssize_t count =
-        detail::retry_eintr([&] { return recv(connection->fd, buffer, sizeof buffer, 0); });
+    ssize_t count = retry_eintr([&] { return recv(connection->fd, buffer, sizeof buffer, 0); });
     if (count > 0) {
       if (connection->has_receiver && connection->receiver) {
         connection->receiver(buffer, static_cast<uint32_t>(count), connection->context, connection);
@@ -226,7 +225,7 @@ bool poll_read_write(Connection* connection, fd_set* read_set, fd_set* write_set
   Block* head = connection->send_head;
   if (FD_ISSET(connection->fd, write_set) && head != nullptr) {
     uint64_t remaining = head->bytes.length();
-    ssize_t count = detail::retry_eintr(
+    ssize_t count = retry_eintr(
         [&] { return send(connection->fd, head->bytes.get_unmanaged_array(), remaining, 0); });
     if (count == -1) {
       if (inspect_error("send", connection, errno)) return false;

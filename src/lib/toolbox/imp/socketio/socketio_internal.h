@@ -13,14 +13,13 @@
 
 #include "toolbox/check.h"
 #include "toolbox/imp/socket_common.h"
+#include "toolbox/owned_fd.h"
 #include "toolbox/socketio.h"
 
 namespace SocketASync {
 
 // select's sets cover descriptors 0 to FD_SETSIZE - 1; nothing at or above it may be entered.
 constexpr int select_limit = FD_SETSIZE;
-// Unix-domain paths must be shorter than this (the reference platform's path field).
-constexpr size_t unix_path_limit = 104;
 // Room of one read of a connection, and the size of the loop's shared receive buffer.
 constexpr uint32_t read_room = 4096;
 
@@ -52,39 +51,18 @@ bool poll_endpoint(EndPoint* endpoint, fd_set* readable);
 namespace detail {
 
 using toolbox_imp::connect_blocking;
-using toolbox_imp::retry_eintr;
 
 // Sets close-on-exec, then non-blocking mode.
 void set_cloexec_nonblock(int fd);
 // Sends small blocks at once on a TCP connection; does nothing on other sockets.
 void set_no_delay(int fd);
 
-// The one owner of a descriptor while an object is being made: closes it unless released.
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  ~OwnedFd() {
-    if (fd_ >= 0) sock_close(fd_);
-  }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
 // True, after writing the refusal line naming what, when fd cannot enter the select sets.
 bool refuse_unselectable(int fd, const char* what);
 
 // Fills a cleared local-address record for path and its length (path length plus the bytes in
 // front of the path).
-// REQUIRES: strlen(path) < unix_path_limit.
+// REQUIRES: strlen(path) < SOCKET_UNIX_PATH_LIMIT.
 void unix_address(const char* path, struct sockaddr_un* address, socklen_t* length);
 
 // True when path fits a local-address record; otherwise false, after writing too_long_format,

@@ -9,14 +9,13 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "toolbox/fs.h"
 #include "toolbox/imp/socketio/socketio_internal.h"
 #include "toolbox/runtime.h"
 
 namespace SocketASync {
-
-using detail::OwnedFd;
 
 namespace {
 
@@ -102,7 +101,7 @@ Listener* create_listener(const char* host, const char* service, const char* nam
     return nullptr;
   }
   const char* label = name != nullptr ? name : "<no-name>";
-  int opened = -1;
+  OwnedFd fd;
   struct addrinfo* chosen = nullptr;
   int last_error = 0;
   for (struct addrinfo* result = results.get(); result != nullptr; result = result->ai_next) {
@@ -116,7 +115,7 @@ Listener* create_listener(const char* host, const char* service, const char* nam
       last_error = errno;
       continue;
     }
-    opened = attempt.release();
+    fd = std::move(attempt);
     chosen = result;
     break;
   }
@@ -124,7 +123,6 @@ Listener* create_listener(const char* host, const char* service, const char* nam
     Runtime.error("Socket[%s] not open: %s\n", service, strerror(last_error));
     return nullptr;
   }
-  OwnedFd fd(opened);
   if (detail::refuse_unselectable(fd.get(), label)) return nullptr;
   if (bind(fd.get(), chosen->ai_addr, chosen->ai_addrlen) == -1) {
     Runtime.error("Socket[%s] not open: %s\n", service, strerror(errno));
