@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, skipping those already present.
 # Further package names given as arguments are installed the same way.
 set -eu
-wanted="cmake g++ make pkg-config libgtest-dev libyajl-dev python3 $*"
+wanted="cmake g++ make libgtest-dev libyajl-dev python3 $*"
 missing=""
 for package in $wanted; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

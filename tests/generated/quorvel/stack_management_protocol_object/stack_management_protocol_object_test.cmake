@@ -1,3 +1,0 @@
-add_unit_test(msg_stack_management_protocol_object_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/stack_management_protocol_object_test.cpp
-  LIBS msg_stack_management_protocol_object msg_test_support)

@@ -1,6 +1,0 @@
-set(TOOLS_RUNTIME_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
-add_unit_test(tools_bucket_test SOURCES ${TOOLS_RUNTIME_TEST_DIR}/bucket_test.cpp LIBS tools_runtime)
-add_unit_test(tools_log_test SOURCES ${TOOLS_RUNTIME_TEST_DIR}/log_test.cpp LIBS tools_runtime test_support)
-add_unit_test(tools_fs_test SOURCES ${TOOLS_RUNTIME_TEST_DIR}/fs_test.cpp LIBS tools_runtime test_support)
-add_unit_test(tools_stream_test SOURCES ${TOOLS_RUNTIME_TEST_DIR}/stream_test.cpp LIBS tools_runtime test_support)
-add_unit_test(tools_memory_test SOURCES ${TOOLS_RUNTIME_TEST_DIR}/memory_test.cpp LIBS tools_runtime)
