@@ -1,9 +1,9 @@
-#include "dympage.h"
+#include "runtime/dympage.h"
 
 #include <stdlib.h>
 #include <sys/mman.h>
 
-#include "internal.h"
+#include "runtime/internal.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "dympool.h"
+#include "runtime/dympool.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "internal.h"
+#include "runtime/internal.h"
 
 namespace {
 

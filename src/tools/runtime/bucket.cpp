@@ -1,10 +1,10 @@
-#include "bucket.h"
+#include "runtime/bucket.h"
 
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "internal.h"
+#include "runtime/internal.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "dymarray.h"
+#include "runtime/dymarray.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "internal.h"
+#include "runtime/internal.h"
 
 namespace {
 

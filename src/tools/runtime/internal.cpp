@@ -1,9 +1,9 @@
-#include "internal.h"
+#include "runtime/internal.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "runtime.h"
+#include "runtime/runtime.h"
 
 void tools_out_of_memory() {
   runtime_err("Out of memory\n");
