@@ -7,7 +7,7 @@
 #include <yajl/yajl_gen.h>
 #include <yajl/yajl_parse.h>
 
-#include "runtime/internal.h"
+#include "runtime/memory.h"
 #include "runtime/stream.h"
 
 namespace {

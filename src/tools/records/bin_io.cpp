@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "runtime/internal.h"
+#include "runtime/memory.h"
 #include "runtime/stream.h"
 
 bool bin_read_exact(istream_t* in, void* buffer, uint64_t length) {

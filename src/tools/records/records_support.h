@@ -7,7 +7,7 @@
 
 #include "records/records_rbtree.h"
 #include "runtime/dympage.h"
-#include "runtime/internal.h"
+#include "runtime/memory.h"
 
 /* A text property. Unassigned: assigned 0 and text null. text is NUL-terminated and lives in
  * the document's arena; length counts the bytes before the terminator (a text read from a binary

@@ -3,7 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "runtime/internal.h"
+#include "runtime/memory.h"
+#include "runtime/require.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include "runtime/internal.h"
+#include "runtime/memory.h"
 
 namespace {
 
