@@ -18,5 +18,5 @@ add_unit_test(cli_tools_command_line_test
   LIBS test_support
   DEFINITIONS EXTRACTOR_DRIVER_PATH="$<TARGET_FILE:cli_extractor_driver>"
               TAMSEL_DRIVER_PATH="$<TARGET_FILE:cli_tamsel_driver>")
-target_include_directories(cli_tools_command_line_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/tools)
+target_include_directories(cli_tools_command_line_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/tools/support)
 add_dependencies(cli_tools_command_line_test cli_extractor_driver cli_tamsel_driver)
