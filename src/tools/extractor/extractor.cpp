@@ -7,12 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "lib/dymarray.h"
-#include "lib/fs.h"
-#include "lib/runtime.h"
-#include "lib/stream.h"
 #include "records/archive.h"
 #include "records/version_info.h"
+#include "runtime/dymarray.h"
+#include "runtime/fs.h"
+#include "runtime/runtime.h"
+#include "runtime/stream.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <yajl/yajl_gen.h>
 #include <yajl/yajl_parse.h>
 
-#include "lib/internal.h"
-#include "lib/stream.h"
+#include "runtime/memory.h"
+#include "runtime/stream.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "json/json.h"
-#include "lib/dympage.h"
 #include "records/generated/data___stables.h"
+#include "runtime/dympage.h"
 
 /* Reads one document from the lexer into root and stops after its closing brace. 0, or -1 with
  * root->error set to an "invalid json, ..." text; the document stays filled up to the failure.

@@ -3,10 +3,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "lib/stream.h"
 #include "records/bin_io.h"
 #include "records/records_support.h"
 #include "records/version_info.h"
+#include "runtime/stream.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
  * big-endian). Nothing else in the archive states where anything is. */
 #pragma once
 
-#include "lib/dympage.h"
 #include "records/generated/image___archive_index.h"
 #include "records/generated/image___version_info.h"
+#include "runtime/dympage.h"
 #include "toolbox/stream_t.h"
 
 constexpr int64_t archive_trailer_size = 16;

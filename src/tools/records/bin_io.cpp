@@ -3,8 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "lib/internal.h"
-#include "lib/stream.h"
+#include "runtime/memory.h"
+#include "runtime/stream.h"
 
 bool bin_read_exact(istream_t* in, void* buffer, uint64_t length) {
   auto* bytes = static_cast<unsigned char*>(buffer);

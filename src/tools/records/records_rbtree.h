@@ -17,7 +17,7 @@
 #include <functional>
 #include <type_traits>
 
-#include "lib/internal.h"
+#include "runtime/require.h"
 
 enum : uint8_t { RECORDS_BLACK = 0, RECORDS_RED = 1 };
 

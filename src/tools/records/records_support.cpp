@@ -2,7 +2,7 @@
 
 #include <stdlib.h>
 
-#include "lib/runtime.h"
+#include "runtime/runtime.h"
 
 void records_exit_failure(const char* format, const char* error) {
   runtime_err(format, error != nullptr ? error : "");

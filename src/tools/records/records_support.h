@@ -6,8 +6,8 @@
 #include <string.h>
 
 #include "records/records_rbtree.h"
-#include "lib/dympage.h"
-#include "lib/internal.h"
+#include "runtime/dympage.h"
+#include "runtime/memory.h"
 
 /* A text property. Unassigned: assigned 0 and text null. text is NUL-terminated and lives in
  * the document's arena; length counts the bytes before the terminator (a text read from a binary

@@ -3,8 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "lib/stream.h"
 #include "records/bin_io.h"
+#include "runtime/stream.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
  * version operation writes it to a file of its own for tamsel. */
 #pragma once
 
-#include "lib/dympage.h"
 #include "records/generated/image___version_info.h"
+#include "runtime/dympage.h"
 #include "toolbox/stream_t.h"
 
 /* Reads one record from the stream's position into root, leaving the stream just behind it.

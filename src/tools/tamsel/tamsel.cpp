@@ -7,10 +7,10 @@
 #include "json/json.h"
 #include "json/stables_json.h"
 #include "json/version_info_json.h"
-#include "lib/fs.h"
-#include "lib/runtime.h"
-#include "lib/stream.h"
 #include "records/version_info.h"
+#include "runtime/fs.h"
+#include "runtime/runtime.h"
+#include "runtime/stream.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/stream.h"
+#include "runtime/stream.h"
 
 namespace record_bytes {
 

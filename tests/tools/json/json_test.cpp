@@ -178,7 +178,7 @@ std::string generate(const char* indent, Calls calls) {
   return out.bytes();
 }
 
-void example(json_gener_t* g) {
+void object_holding_each_value_kind(json_gener_t* g) {
   EXPECT_EQ(json_gener_generate_object_start(g), 0);
   EXPECT_EQ(json_gener_generate_string(g, "platform version"), 0);
   EXPECT_EQ(json_gener_generate_string(g, "1.0"), 0);
@@ -195,8 +195,9 @@ void example(json_gener_t* g) {
 }
 
 TEST(JsonGenerator, CompactAndIndentedLayouts) {
-  EXPECT_EQ(generate(nullptr, example), "{\"platform version\":\"1.0\",\"list\":[null,false,-7,2.5,{}]}");
-  EXPECT_EQ(generate("  ", example),
+  EXPECT_EQ(generate(nullptr, object_holding_each_value_kind),
+            "{\"platform version\":\"1.0\",\"list\":[null,false,-7,2.5,{}]}");
+  EXPECT_EQ(generate("  ", object_holding_each_value_kind),
             "{\n"
             "  \"platform version\": \"1.0\",\n"
             "  \"list\": [\n"

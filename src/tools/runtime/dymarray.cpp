@@ -1,9 +1,10 @@
-#include "dymarray.h"
+#include "runtime/dymarray.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "internal.h"
+#include "runtime/memory.h"
+#include "runtime/require.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
-#include "dympage.h"
+#include "runtime/dympage.h"
 
 #include <stdlib.h>
 #include <sys/mman.h>
 
-#include "internal.h"
+#include "runtime/memory.h"
+#include "runtime/require.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "lib/fs.h"
+#include "runtime/fs.h"
 
 #include <errno.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "fs.h"
+#include "runtime/fs.h"
 
 #include <errno.h>
 #include <ftw.h>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include "internal.h"
+#include "runtime/memory.h"
 
 namespace {
 

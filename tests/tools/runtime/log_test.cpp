@@ -4,7 +4,7 @@
 #include <string>
 
 #include "capture.h"
-#include "lib/runtime.h"
+#include "runtime/runtime.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <dirent.h>
 #include <stdint.h>
 
-#include "bucket.h"
-#include "stream.h"
+#include "runtime/bucket.h"
+#include "runtime/stream.h"
 
 // Directory iterator, a caller's record. It owns the directory handle from fs_dir_open until
 // fs_dir_read returns 0; an iteration given up earlier leaves the handle open.

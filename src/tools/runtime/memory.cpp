@@ -1,9 +1,8 @@
-#include "internal.h"
+#include "runtime/memory.h"
 
-#include <stdio.h>
 #include <stdlib.h>
 
-#include "runtime.h"
+#include "runtime/runtime.h"
 
 void tools_out_of_memory() {
   runtime_err("Out of memory\n");
@@ -39,11 +38,4 @@ uint64_t tools_mul_size(uint64_t a, uint64_t b) {
   uint64_t product;
   if (__builtin_mul_overflow(a, b, &product)) tools_out_of_memory();
   return product;
-}
-
-void tools_precondition_failed(const char* file, int line, const char* function,
-                               const char* expression) {
-  fprintf(stderr, "%s:%d: %s: Assertion `%s' failed.\n", file, line, function, expression);
-  fflush(stderr);
-  abort();
 }

@@ -5,9 +5,9 @@
 #include <set>
 #include <vector>
 
-#include "lib/dymarray.h"
-#include "lib/dympage.h"
-#include "lib/dympool.h"
+#include "runtime/dymarray.h"
+#include "runtime/dympage.h"
+#include "runtime/dympool.h"
 
 namespace {
 

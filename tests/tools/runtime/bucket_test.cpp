@@ -1,4 +1,4 @@
-#include "lib/bucket.h"
+#include "runtime/bucket.h"
 
 #include <gtest/gtest.h>
 

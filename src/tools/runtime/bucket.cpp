@@ -1,10 +1,11 @@
-#include "bucket.h"
+#include "runtime/bucket.h"
 
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "internal.h"
+#include "runtime/memory.h"
+#include "runtime/require.h"
 
 namespace {
 

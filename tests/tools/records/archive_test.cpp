@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/fs.h"
 #include "record_bytes.h"
 #include "records/archive.h"
+#include "runtime/fs.h"
 #include "subprocess.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/stream.h"
+#include "runtime/stream.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,11 +1,11 @@
-#include "stream.h"
+#include "runtime/stream.h"
 
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "internal.h"
+#include "runtime/memory.h"
 
 namespace {
 
