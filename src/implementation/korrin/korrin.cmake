@@ -6,7 +6,7 @@ add_library(korrin_client STATIC
   ${CMAKE_CURRENT_LIST_DIR}/display.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry_point.cpp
   ${CMAKE_CURRENT_LIST_DIR}/replace.cpp)
-target_include_directories(korrin_client PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(korrin_client PUBLIC ${CMAKE_SOURCE_DIR}/src/implementation)
 target_link_libraries(korrin_client PUBLIC
   cli_korrin
   msg_vantor_protocol_request

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app_server.h"
-#include "client.h"
+#include "korrin/client.h"
 #include "toolbox/outstream_imp.h"
 #include "wire.h"
 
