@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "probes.h"
 #include "session.h"
+#include "support/probes.h"
 #include "wire.h"
 
 namespace korrin_test {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app_server.h"
-#include "subprocess.h"
+#include "support/subprocess.h"
 
 namespace korrin_test {
 

@@ -12,9 +12,9 @@
 
 #include "toolbox/basic_types.h"
 
-#include "probes.h"
 #include "socketio_test_util.h"
-#include "subprocess.h"
+#include "support/probes.h"
+#include "support/subprocess.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
-#include "probes.h"
+#include "support/capture.h"
+#include "support/probes.h"
 #include "toolbox/imp/socketio/socketio_internal.h"
 #include "toolbox/socketio.h"
 

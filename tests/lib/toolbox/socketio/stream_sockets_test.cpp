@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "probes.h"
 #include "socketio_test_util.h"
-#include "subprocess.h"
+#include "support/probes.h"
+#include "support/subprocess.h"
 
 namespace {
 
