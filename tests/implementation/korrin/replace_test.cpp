@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "korrin/app_server/wire.h"
 #include "session.h"
 #include "support/probes.h"
-#include "wire.h"
 
 namespace korrin_test {
 namespace {

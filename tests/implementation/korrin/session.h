@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app_server.h"
+#include "korrin/app_server/app_server.h"
 #include "support/subprocess.h"
 
 namespace korrin_test {

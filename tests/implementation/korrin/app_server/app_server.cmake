@@ -3,7 +3,7 @@
 add_library(korrin_app_server_lib STATIC
   ${CMAKE_CURRENT_LIST_DIR}/app_server.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wire.cpp)
-target_include_directories(korrin_app_server_lib PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(korrin_app_server_lib PUBLIC ${CMAKE_SOURCE_DIR}/tests/implementation)
 find_package(Threads REQUIRED)
 target_link_libraries(korrin_app_server_lib PUBLIC msg_test_codec Threads::Threads)
 
