@@ -1,6 +1,6 @@
 # Assertions shared by the message API tests.
 add_library(msg_test_support INTERFACE)
-target_include_directories(msg_test_support INTERFACE ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(msg_test_support INTERFACE ${CMAKE_SOURCE_DIR}/tests/generated)
 target_link_libraries(msg_test_support INTERFACE toolbox_basic_types)
 
 add_executable(msg_misuse_probe ${CMAKE_CURRENT_LIST_DIR}/misuse_probe.cpp)
