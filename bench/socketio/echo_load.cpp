@@ -47,7 +47,6 @@
 #include "layer_state.h"
 #include "support/probes.h"
 #include "toolbox/basic_types.h"
-#include "toolbox/imp/socketio/socketio_internal.h"
 #include "toolbox/socketio.h"
 
 namespace {

@@ -13,7 +13,6 @@
 
 #include "support/capture.h"
 #include "support/probes.h"
-#include "toolbox/imp/socketio/socketio_internal.h"
 #include "toolbox/socketio.h"
 
 namespace socketio_test {
