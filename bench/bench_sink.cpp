@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "app_server.h"
-#include "wire.h"
+#include "korrin/app_server/app_server.h"
+#include "korrin/app_server/wire.h"
 
 using namespace korrin_test;
 

@@ -1,12 +1,12 @@
-#include "cli.h"
+#include "korrin/cli.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "download.h"
-#include "input.h"
-#include "options.h"
+#include "korrin/download.h"
+#include "korrin/input.h"
+#include "korrin/options.h"
 
 namespace korrin {
 

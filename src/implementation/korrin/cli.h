@@ -1,7 +1,7 @@
 // The interactive shell of an upgraded connection: one prompt, one line, one command per turn.
 #pragma once
 
-#include "client.h"
+#include "korrin/client.h"
 #include "toolbox/socket.h"
 
 namespace korrin {

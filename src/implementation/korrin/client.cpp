@@ -1,14 +1,14 @@
-#include "client.h"
+#include "korrin/client.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "display.h"
 #include "image/vantor_protocol_reply/imp___managed.h"
 #include "image/vantor_protocol_reply/imp___parse_bin.h"
 #include "image/vantor_protocol_request/imp___serialize_bin.h"
+#include "korrin/display.h"
 #include "quorvel/stack_management_protocol_command/imp___serialize_bin.h"
 #include "quorvel/stack_management_protocol_object/imp___parse_bin.h"
 #include "toolbox/basic_types.h"

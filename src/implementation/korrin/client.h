@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "image/vantor_protocol_request/imp___managed.h"
-#include "options.h"
+#include "korrin/options.h"
 #include "quorvel/stack_management_protocol_command/imp___managed.h"
 #include "quorvel/stack_management_protocol_object/imp___managed.h"
 #include "toolbox/outstream_imp.h"

@@ -1,4 +1,4 @@
-#include "display.h"
+#include "korrin/display.h"
 
 #include <cstdio>
 #include <ctime>

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "client.h"
+#include "korrin/client.h"
 
 namespace korrin {
 

@@ -1,4 +1,4 @@
-#include "download.h"
+#include "korrin/download.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "input.h"
+#include "korrin/input.h"
 #include "toolbox/basic_types.h"
 #include "toolbox/outstream_imp.h"
 #include "toolbox/owned_fd.h"

@@ -2,7 +2,7 @@
 // written below the working directory.
 #pragma once
 
-#include "client.h"
+#include "korrin/client.h"
 #include "toolbox/socket.h"
 
 namespace korrin {

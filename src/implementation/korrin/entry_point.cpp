@@ -1,4 +1,4 @@
-#include "entry_point.h"
+#include "korrin/entry_point.h"
 
 #include <unistd.h>
 
@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli.h"
-#include "replace.h"
+#include "korrin/cli.h"
+#include "korrin/replace.h"
 #include "toolbox/runtime.h"
 
 namespace korrin {

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "cli/quorvel___korrin___parser.h"
-#include "client.h"
-#include "options.h"
+#include "korrin/client.h"
+#include "korrin/options.h"
 
 namespace korrin {
 

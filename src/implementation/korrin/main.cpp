@@ -1,7 +1,7 @@
 #include <clocale>
 
 #include "cli/quorvel___korrin___parser.h"
-#include "entry_point.h"
+#include "korrin/entry_point.h"
 #include "toolbox/basic_types.h"
 #include "toolbox/runtime.h"
 

@@ -1,4 +1,4 @@
-#include "replace.h"
+#include "korrin/replace.h"
 
 #include <cstdarg>
 #include <cstdio>

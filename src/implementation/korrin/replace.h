@@ -5,8 +5,8 @@
 
 #include <ctime>
 
-#include "client.h"
-#include "options.h"
+#include "korrin/client.h"
+#include "korrin/options.h"
 #include "toolbox/socket.h"
 
 namespace korrin {

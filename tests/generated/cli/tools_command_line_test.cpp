@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "command_line_report.h"
-#include "subprocess.h"
+#include "support/command_line_report.h"
+#include "support/subprocess.h"
 #include "tool_usage.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <string>
 
-#include "subprocess.h"
+#include "support/subprocess.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "probes.h"
+#include "korrin/app_server/wire.h"
 #include "session.h"
-#include "wire.h"
+#include "support/probes.h"
 
 namespace korrin_test {
 namespace {

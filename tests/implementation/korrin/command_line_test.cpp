@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "command_line_report.h"
-#include "probes.h"
-#include "subprocess.h"
+#include "support/command_line_report.h"
+#include "support/probes.h"
+#include "support/subprocess.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "display.h"
+#include "korrin/display.h"
 #include "toolbox/basic_types.h"
 
 namespace korrin {

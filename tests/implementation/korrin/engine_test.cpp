@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app_server.h"
-#include "client.h"
+#include "korrin/app_server/app_server.h"
+#include "korrin/app_server/wire.h"
+#include "korrin/client.h"
 #include "toolbox/outstream_imp.h"
-#include "wire.h"
 
 namespace korrin {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "replace.h"
+#include "korrin/replace.h"
 
 namespace korrin {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "wire.h"
+#include "korrin/app_server/wire.h"
 
 namespace korrin_test {
 

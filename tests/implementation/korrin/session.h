@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app_server.h"
-#include "subprocess.h"
+#include "korrin/app_server/app_server.h"
+#include "support/subprocess.h"
 
 namespace korrin_test {
 

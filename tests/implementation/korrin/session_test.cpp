@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "korrin/app_server/wire.h"
 #include "session.h"
-#include "wire.h"
 
 namespace korrin_test {
 namespace {

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "korrin/app_server/wire.h"
 #include "session.h"
-#include "wire.h"
 
 namespace korrin_test {
 namespace {

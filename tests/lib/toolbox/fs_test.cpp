@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "subprocess.h"
+#include "support/subprocess.h"
 #include "toolbox/basic_types.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "probes.h"
 #include "socket_test_support.h"
-#include "subprocess.h"
+#include "support/probes.h"
+#include "support/subprocess.h"
 
 namespace {
 

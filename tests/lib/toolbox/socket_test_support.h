@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "subprocess.h"
+#include "support/subprocess.h"
 #include "toolbox/socket.h"
 
 namespace socket_test {

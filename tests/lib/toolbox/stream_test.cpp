@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "probes.h"
-#include "subprocess.h"
+#include "support/probes.h"
+#include "support/subprocess.h"
 #include "toolbox/basic_types.h"
 #include "toolbox/buffer.h"
 #include "toolbox/fs.h"

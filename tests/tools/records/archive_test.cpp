@@ -7,7 +7,7 @@
 #include "record_bytes.h"
 #include "records/archive.h"
 #include "runtime/fs.h"
-#include "subprocess.h"
+#include "support/subprocess.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "subprocess.h"
+#include "support/subprocess.h"
 
 namespace {
 

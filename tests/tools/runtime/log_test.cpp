@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "capture.h"
 #include "runtime/runtime.h"
+#include "support/capture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "capture.h"
+#include "support/capture.h"
 
 namespace {
 

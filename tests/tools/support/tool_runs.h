@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "subprocess.h"
+#include "support/subprocess.h"
 
 namespace tool_runs {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "command_line_report.h"
 #include "record_bytes.h"
-#include "subprocess.h"
+#include "support/command_line_report.h"
+#include "support/subprocess.h"
 #include "tool_runs.h"
 #include "tool_usage.h"
 

@@ -11,9 +11,9 @@
 
 #include "codec/test_codec.h"
 #include "image/vantor_protocol_request/imp___managed.h"
-#include "message_expect.h"
+#include "support/message_expect.h"
+#include "support/wire_bytes.h"
 #include "toolbox/outstream_imp.h"
-#include "wire_bytes.h"
 
 namespace {
 

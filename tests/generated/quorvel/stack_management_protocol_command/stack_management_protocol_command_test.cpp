@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "message_expect.h"
+#include "support/message_expect.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "codec/test_codec.h"
-#include "message_expect.h"
 #include "quorvel/stack_management_protocol_object/imp___managed.h"
+#include "support/message_expect.h"
+#include "support/wire_bytes.h"
 #include "toolbox/instream_imp.h"
-#include "wire_bytes.h"
 
 namespace {
 

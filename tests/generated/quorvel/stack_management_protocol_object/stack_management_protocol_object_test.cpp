@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "message_expect.h"
+#include "support/message_expect.h"
 
 namespace {
 

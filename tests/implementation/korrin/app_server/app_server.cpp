@@ -1,4 +1,4 @@
-#include "app_server.h"
+#include "korrin/app_server/app_server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -11,8 +11,8 @@
 #include <ctime>
 #include <string>
 
-#include "app_server.h"
-#include "wire.h"
+#include "korrin/app_server/app_server.h"
+#include "korrin/app_server/wire.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "wire.h"
+#include "korrin/app_server/wire.h"
 
 #include <functional>
 #include <memory>

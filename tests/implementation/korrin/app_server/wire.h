@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app_server.h"
+#include "korrin/app_server/app_server.h"
 
 namespace korrin_test::wire {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "probes.h"
 #include "socketio_test_util.h"
-#include "subprocess.h"
+#include "support/probes.h"
+#include "support/subprocess.h"
 
 namespace {
 
@@ -39,6 +39,16 @@ struct Inbox {
   }
 };
 
+// The address record of a Unix-domain socket at path.
+// REQUIRES: path is shorter than sun_path.
+struct sockaddr_un unix_address(const std::string& path) {
+  struct sockaddr_un address;
+  memset(&address, 0, sizeof address);
+  address.sun_family = AF_UNIX;
+  strcpy(address.sun_path, path.c_str());
+  return address;
+}
+
 class EndpointTest : public socketio_test::LayerTest {
  protected:
   // Sends a datagram from a plain socket, bound to from_path unless it is empty.
@@ -48,14 +58,10 @@ class EndpointTest : public socketio_test::LayerTest {
     setsockopt(sender.fd(), SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
     struct sockaddr_un address;
     if (!from_path.empty()) {
-      memset(&address, 0, sizeof address);
-      address.sun_family = AF_UNIX;
-      strcpy(address.sun_path, from_path.c_str());
+      address = unix_address(from_path);
       ASSERT_EQ(bind(sender.fd(), reinterpret_cast<struct sockaddr*>(&address), sizeof address), 0);
     }
-    memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    strcpy(address.sun_path, to.c_str());
+    address = unix_address(to);
     ASSERT_EQ(sendto(sender.fd(), datagram.data(), datagram.size(), 0,
                      reinterpret_cast<struct sockaddr*>(&address), sizeof address),
               static_cast<ssize_t>(datagram.size()))
@@ -185,10 +191,8 @@ TEST_F(EndpointTest, SenderPathIsEmptyForUnboundAndCutForFullFields) {
     address.sun_family = AF_UNIX;
     memcpy(address.sun_path, full.data(), full.size());
     ASSERT_EQ(bind(sender.fd(), reinterpret_cast<struct sockaddr*>(&address), sizeof address), 0);
-    struct sockaddr_un to;
-    socklen_t to_length;
-    detail::unix_address(r.c_str(), &to, &to_length);
-    ASSERT_EQ(sendto(sender.fd(), "full", 4, 0, reinterpret_cast<struct sockaddr*>(&to), to_length), 4);
+    struct sockaddr_un to = unix_address(r);
+    ASSERT_EQ(sendto(sender.fd(), "full", 4, 0, reinterpret_cast<struct sockaddr*>(&to), sizeof to), 4);
     unlink(full.c_str());
   }
   ASSERT_TRUE(pass_until([&] { return inbox.messages.size() == 2; }));

@@ -2,8 +2,8 @@
 // load run. Needs nothing but the layer.
 #pragma once
 
-#include "toolbox/imp/socketio/socketio_internal.h"
 #include "toolbox/socketio.h"
+#include "toolbox/socketio_diagnostics.h"
 
 namespace socketio_test {
 
@@ -14,7 +14,7 @@ inline bool layer_is_empty() {
   return pending_state.listeners.empty() && pending_state.clients.empty() &&
          pending_state.endpoints.empty() && running_state.listeners.empty() &&
          running_state.clients.empty() && running_state.endpoints.empty() &&
-         SocketASync::detail::lingering_count() == 0;
+         SocketASync::lingering_count() == 0;
 }
 
 }  // namespace socketio_test

@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "toolbox/basic_types.h"
+#include "toolbox/socketio_diagnostics.h"
 
-#include "probes.h"
 #include "socketio_test_util.h"
-#include "subprocess.h"
+#include "support/probes.h"
+#include "support/subprocess.h"
 
 namespace {
 
@@ -225,7 +226,7 @@ TEST_F(PollTest, ClosingWithUnreadInputDoesNotResetThePeer) {
   EXPECT_EQ(received.size(), reply.size());
   EXPECT_EQ(received, reply);
   peer.close();
-  ASSERT_TRUE(pass_until([] { return detail::lingering_count() == 0; }));
+  ASSERT_TRUE(pass_until([] { return lingering_count() == 0; }));
 }
 
 // A reset ends the connection at once and drops what is queued; an end of stream does so only
@@ -381,10 +382,10 @@ TEST_F(PollTest, DescriptorIsOutOfTheConnectionsHandsWhenOnCloseRuns) {
       continue;
     }
     // The peer has not ended its stream: the descriptor lingers until msg_shutdown.
-    EXPECT_EQ(detail::lingering_count(), 1u);
+    EXPECT_EQ(lingering_count(), 1u);
     EXPECT_TRUE(is_open(fd));
     msg_shutdown();
-    EXPECT_EQ(detail::lingering_count(), 0u);
+    EXPECT_EQ(lingering_count(), 0u);
     EXPECT_FALSE(is_open(fd));
   }
 }

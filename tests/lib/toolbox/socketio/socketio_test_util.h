@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
-#include "probes.h"
-#include "toolbox/imp/socketio/socketio_internal.h"
+#include "support/capture.h"
+#include "support/probes.h"
 #include "toolbox/socketio.h"
 
 namespace socketio_test {

@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "probes.h"
 #include "socketio_test_util.h"
-#include "subprocess.h"
+#include "support/probes.h"
+#include "support/subprocess.h"
+#include "toolbox/socketio_diagnostics.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ TEST_F(StreamSocketsTest, PortOfAClosedListenerIsReusedAtOnce) {
     std::string rest;
     EXPECT_EQ(peer.read_to_end(&rest), 0);  // our side ended first
   }
-  ASSERT_TRUE(pass_until([] { return detail::lingering_count() == 0; }));
+  ASSERT_TRUE(pass_until([] { return lingering_count() == 0; }));
   destroy_listener(listener);
   std::string service = std::to_string(port);
   Listener* again = create_listener("127.0.0.1", service.c_str(), nullptr, nullptr, no_context,

@@ -175,12 +175,13 @@ void linger_dispatch(fd_set* read_set) {
   }
 }
 
-size_t lingering_count() { return lingering.size(); }
-
 void linger_close_all() {
   for (const Lingering& entry : lingering) sock_close(entry.fd);
   lingering.clear();
 }
 
 }  // namespace detail
+
+size_t lingering_count() { return detail::lingering.size(); }
+
 }  // namespace SocketASync

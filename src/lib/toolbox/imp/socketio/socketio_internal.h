@@ -1,5 +1,5 @@
-// Internals of the asynchronous socket layer, shared by its units, the framing built on it and
-// its tests. Not part of the public interface.
+// Internals of the asynchronous socket layer, shared by its units and the framing built on it.
+// Not part of the public interface (tests see the layer through socketio_diagnostics.h).
 #pragma once
 
 #include <sys/select.h>
@@ -15,6 +15,7 @@
 #include "toolbox/imp/socket_common.h"
 #include "toolbox/owned_fd.h"
 #include "toolbox/socketio.h"
+#include "toolbox/socketio_diagnostics.h"
 
 namespace SocketASync {
 
@@ -31,8 +32,6 @@ extern uint8_t seed_buffer[read_room];
 // Reads KORVEX_SOCKIO and sets the debug flags (run by msg_init).
 void genv_debug_set();
 
-// The select time-out of a pass of the given milliseconds.
-struct timeval poll_timeout(uint32_t milliseconds);
 // Enters fd in set and raises *highest to it.
 // REQUIRES: 0 <= fd < select_limit.
 void poll_fd_set(int fd, fd_set* set, int* highest);
@@ -40,10 +39,6 @@ void poll_fd_set(int fd, fd_set* set, int* highest);
 bool poll_build(Connection* connection, fd_set* read_set, fd_set* write_set, int* highest);
 // Serves one connection after select; false when it is to be closed.
 bool poll_read_write(Connection* connection, fd_set* read_set, fd_set* write_set);
-// True when error_number ends the connection. Writes the failure's line (see the loop).
-bool inspect_error(const char* operation, Connection* connection, int error_number);
-// Writes the connection's state to standard error.
-void dump_connection(Connection* connection);
 // Receives one datagram when the endpoint is readable; false when the receive failed or the
 // datagram was dropped.
 bool poll_endpoint(EndPoint* endpoint, fd_set* readable);
@@ -94,8 +89,6 @@ void close_gently(int fd);
 void linger_build(fd_set* read_set, int* highest);
 // Discards input of readable lingering descriptors; closes those whose stream ended.
 void linger_dispatch(fd_set* read_set);
-// Descriptors still lingering.
-size_t lingering_count();
 // Closes every lingering descriptor now.
 void linger_close_all();
 

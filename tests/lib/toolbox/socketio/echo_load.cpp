@@ -45,9 +45,8 @@
 #include <vector>
 
 #include "layer_state.h"
-#include "probes.h"
+#include "support/probes.h"
 #include "toolbox/basic_types.h"
-#include "toolbox/imp/socketio/socketio_internal.h"
 #include "toolbox/socketio.h"
 
 namespace {
