@@ -7,7 +7,7 @@ directions share every layout decision made here and in support/binary_support.h
 Both walk the schema with one function per node that has members, emitted children first.
 """
 
-from emit_api import banner, open_namespace
+from .emit_api import banner, open_namespace
 
 # The schema's "binary" value and the unit it names.
 UNIT = {"serialize": "imp___serialize_bin", "parse": "imp___parse_bin"}

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Generates the message API units under src/generated/<package>/<message>/, and the test-only
 codec under tests/generated/codec/, from the schema tables in schemas/. The output is checked
 in, so building needs no Python.
@@ -11,15 +10,9 @@ import argparse
 import os
 import sys
 
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from codegen.messages import emit_api, emit_bin, emit_codec, model
 
-import emit_api  # noqa: E402
-import emit_bin  # noqa: E402
-import emit_codec  # noqa: E402
-import model  # noqa: E402
-
-REPOSITORY_ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
+REPOSITORY_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 GENERATED_DIRECTORY = "src/generated"
 
 # Each emitter contributes files per message, every .cpp among them a unit of the message's

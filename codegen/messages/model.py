@@ -10,7 +10,7 @@ import json
 import os
 import re
 
-SCHEMA_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "schemas")
+SCHEMA_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "schemas", "messages")
 
 _NAME = re.compile(r"^[a-z][a-z0-9_ ]*$")
 

@@ -5,8 +5,8 @@ same emit_bin functions, plus helpers that turn an owner into bytes and bytes in
 Library msg_test_codec; include "codec/test_codec.h" (include root tests/generated).
 """
 
-import emit_bin
-from emit_api import GENERATED_NOTE, banner, open_namespace
+from . import emit_bin
+from .emit_api import GENERATED_NOTE, banner, open_namespace
 
 DIRECTORY = "tests/generated/codec"
 INCLUDE_PREFIX = "codec/"

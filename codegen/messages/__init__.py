@@ -1,0 +1,1 @@
+"""The message APIs and the test-only codec, from codegen/schemas/messages/."""
