@@ -1,13 +1,12 @@
-#!/usr/bin/env python3
-"""Generates the command-line parser modules of src/generated/cli/ from the grammars beside them.
+"""Generates the command-line parser modules of src/generated/cli/ from codegen/schemas/cli/.
 
-    scripts/generate_cli_parsers.py           rewrite every generated file
-    scripts/generate_cli_parsers.py --check   rewrite nothing; exit 1 naming each file that differs
+    python3 -m codegen.cli           rewrite every generated file
+    python3 -m codegen.cli --check   rewrite nothing; exit 1 naming each file that differs
 
-A grammar (grammars/<program>.json) is a list of elements, each with a name, a kind and a help
-text. Kinds: "text", "path" (with "of": "file" or "directory"), "socket" (two arguments: numeric
-address, then port), "option" (its name is its word, such as "--batch") and "choice" (with
-"alternatives", each a word and the text, path or socket elements that follow it).
+A grammar (codegen/schemas/cli/<program>.json) is a list of elements, each with a name, a kind
+and a help text. Kinds: "text", "path" (with "of": "file" or "directory"), "socket" (two
+arguments: numeric address, then port), "option" (its name is its word, such as "--batch") and
+"choice" (with "alternatives", each a word and the text, path or socket elements that follow it).
 
 The generated code prints through cli_support (report, caret, usage rows); this script owns the
 rest of what the parsers share: parse order, record layout, markers and the message texts.
@@ -19,6 +18,7 @@ from pathlib import Path
 
 REPOSITORY = Path(__file__).resolve().parent.parent
 CLI_DIRECTORY = REPOSITORY / "src" / "generated" / "cli"
+GRAMMAR_DIRECTORY = REPOSITORY / "codegen" / "schemas" / "cli"
 GRAMMARS = ("korrin", "extractor", "tamsel")
 
 USAGE_KIND = {"text": "text", "socket": "tcp-ip tcp-port", "option": "option", "choice": "switch"}
@@ -443,7 +443,7 @@ class Generator:
 def generated_files():
     files = {}
     for program in GRAMMARS:
-        with open(CLI_DIRECTORY / "grammars" / (program + ".json"), encoding="utf-8") as f:
+        with open(GRAMMAR_DIRECTORY / (program + ".json"), encoding="utf-8") as f:
             grammar = json.load(f)
         check_grammar(grammar)
         generator = Generator(program, grammar)
