@@ -26,5 +26,5 @@ target_include_directories(tools_json_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 
 # The generated record units must be what the generator writes today.
 add_test(NAME tools_records_generated_up_to_date
-  COMMAND ${TOOLS_PYTHON3} ${CMAKE_SOURCE_DIR}/src/tools/records/gen_records.py
-          --check ${CMAKE_SOURCE_DIR}/src/tools/records/generated)
+  COMMAND ${TOOLS_PYTHON3} -B -m codegen.records --check ${CMAKE_SOURCE_DIR}/src/tools/records/generated
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
