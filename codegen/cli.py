@@ -1,8 +1,5 @@
 """Generates the command-line parser modules of src/generated/cli/ from codegen/schemas/cli/.
 
-    python3 -m codegen.cli           rewrite every generated file
-    python3 -m codegen.cli --check   rewrite nothing; exit 1 naming each file that differs
-
 A grammar (codegen/schemas/cli/<program>.json) is a list of elements, each with a name, a kind
 and a help text. Kinds: "text", "path" (with "of": "file" or "directory"), "socket" (two
 arguments: numeric address, then port), "option" (its name is its word, such as "--batch") and
@@ -12,13 +9,14 @@ The generated code prints through cli_support (report, caret, usage rows); this 
 rest of what the parsers share: parse order, record layout, markers and the message texts.
 """
 
-import json
-import sys
-from pathlib import Path
+import os
 
-REPOSITORY = Path(__file__).resolve().parent.parent
-CLI_DIRECTORY = REPOSITORY / "src" / "generated" / "cli"
-GRAMMAR_DIRECTORY = REPOSITORY / "codegen" / "schemas" / "cli"
+from codegen.output import Tree, load_json
+
+CLI_DIRECTORY = "src/generated/cli"
+# The parsers share this directory with the code they call and the build's fragment.
+HAND_WRITTEN = ("cli_support.h", "cli_support.cpp", "cli.cmake")
+GRAMMAR_DIRECTORY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "schemas", "cli")
 GRAMMARS = ("korrin", "extractor", "tamsel")
 
 USAGE_KIND = {"text": "text", "socket": "tcp-ip tcp-port", "option": "option", "choice": "switch"}
@@ -440,36 +438,16 @@ class Generator:
         return "\n".join(out) + "\n"
 
 
-def generated_files():
-    files = {}
+def files():
+    result = {}
     for program in GRAMMARS:
-        with open(GRAMMAR_DIRECTORY / (program + ".json"), encoding="utf-8") as f:
-            grammar = json.load(f)
+        grammar = load_json(os.path.join(GRAMMAR_DIRECTORY, program + ".json"))
         check_grammar(grammar)
         generator = Generator(program, grammar)
-        files[CLI_DIRECTORY / (grammar["module"] + ".h")] = generator.header()
-        files[CLI_DIRECTORY / (grammar["module"] + ".cpp")] = generator.source()
-    return files
+        result["%s/%s.h" % (CLI_DIRECTORY, grammar["module"])] = generator.header()
+        result["%s/%s.cpp" % (CLI_DIRECTORY, grammar["module"])] = generator.source()
+    return result
 
 
-def main(argv):
-    check = argv[1:] == ["--check"]
-    if argv[1:] and not check:
-        sys.stderr.write(__doc__)
-        return 2
-    stale = []
-    for path, text in generated_files().items():
-        current = path.read_text(encoding="utf-8") if path.exists() else None
-        if current == text:
-            continue
-        if check:
-            stale.append(path.relative_to(REPOSITORY))
-        else:
-            path.write_text(text, encoding="utf-8")
-    for path in stale:
-        print("out of date, run scripts/generate_cli_parsers.py: %s" % path)
-    return 1 if stale else 0
-
-
-if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+def trees():
+    return [Tree(CLI_DIRECTORY, HAND_WRITTEN)]

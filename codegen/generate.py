@@ -1,83 +1,53 @@
-"""Generates the message API units under src/generated/<package>/<message>/, and the test-only
-codec under tests/generated/codec/, from the schema tables in schemas/. The output is checked
-in, so building needs no Python.
+"""Generates the checked-in message APIs, the test-only codec, the command-line parsers and the
+tools' record types from the schemas in codegen/schemas/. Building needs no Python.
 
-    generate.py            rewrite every generated file
-    generate.py --check    report generated files that differ from what would be written
+Run from the repository root (python3 <root>/codegen works from anywhere):
+    python3 -m codegen            rewrite every generated file that differs or is missing
+    python3 -m codegen --check    write nothing; exit 1 listing every generated file that
+                                  differs, is missing, or is stale: a file in a generated
+                                  directory that no generator produces
+
+Stale files are never deleted here: they might be hand-written work put in the wrong place.
 """
 
 import argparse
-import os
 import sys
 
-from codegen.messages import emit_api, emit_bin, emit_codec, model
+from codegen import cli, messages, records
+from codegen.output import REPOSITORY_ROOT, SchemaError, compare, write
 
-REPOSITORY_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-GENERATED_DIRECTORY = "src/generated"
-
-# Each emitter contributes files per message, every .cpp among them a unit of the message's
-# library, and may name libraries (LIBS) that those units need.
-EMITTERS = [emit_api, emit_bin]
+GENERATORS = [messages, cli, records]
 
 
-def cmake_fragment(message, units, libs):
-    lines = [emit_api.banner(message, "#").rstrip("\n")]
-    lines.append("add_library(%s STATIC" % message.library)
-    for unit in units:
-        lines.append("  ${CMAKE_CURRENT_LIST_DIR}/%s.cpp" % unit)
-    lines.append(")")
-    lines.append("target_link_libraries(%s PUBLIC %s)" % (message.library, " ".join(["msg_support"] + libs)))
-    return "\n".join(lines) + "\n"
-
-
-def render(messages):
-    """Every generated file as {path relative to the repository root: text}."""
-    result = {}
-    for message in messages:
-        directory = os.path.join(GENERATED_DIRECTORY, message.directory)
-        units = []
-        libs = []
-        for emitter in EMITTERS:
-            for name, text in emitter.files(message).items():
-                result[os.path.join(directory, name)] = text
-                if name.endswith(".cpp"):
-                    units.append(name[: -len(".cpp")])
-            libs += getattr(emitter, "LIBS", [])
-        result[os.path.join(directory, message.ident + ".cmake")] = cmake_fragment(message, units, libs)
-    result.update(emit_codec.files(messages))
-    return result
-
-
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+def main(argv=None):
+    parser = argparse.ArgumentParser(
+        prog="python3 -m codegen", description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter
+    )
     parser.add_argument("--check", action="store_true", help="compare instead of writing")
-    parser.add_argument("--out", default=REPOSITORY_ROOT, help="repository root to write under")
-    args = parser.parse_args()
+    parser.add_argument(
+        "--out", default=REPOSITORY_ROOT, help="root that holds the generated directories (default: this repository)"
+    )
+    args = parser.parse_args(argv)
 
-    files = render(model.load_messages())
-    stale = []
-    for relative, text in sorted(files.items()):
-        path = os.path.join(args.out, relative)
-        try:
-            with open(path, encoding="utf-8", newline="") as handle:
-                current = handle.read()
-        except FileNotFoundError:
-            current = None
-        if current == text:
-            continue
-        if args.check:
-            stale.append(relative)
-            continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w", encoding="utf-8", newline="") as handle:
-            handle.write(text)
+    try:
+        files = {}
+        trees = []
+        for generator in GENERATORS:
+            files.update(generator.files())
+            trees += generator.trees()
+        differ, missing, stale = compare(files, trees, args.out)
+    except SchemaError as error:
+        print("codegen: %s" % error, file=sys.stderr)
+        return 2
+
+    if not args.check:
+        write(files, differ + missing, args.out)
+        differ, missing = [], []
+    for label, paths in (("differs", differ), ("missing", missing), ("stale", stale)):
+        for path in paths:
+            print("%s: %s" % (label, path), file=sys.stderr)
+    if differ or missing:
+        print("run python3 -m codegen and commit the result", file=sys.stderr)
     if stale:
-        for relative in stale:
-            print("out of date: %s" % relative)
-        print("run src/generated/generator/generate.py and commit the result")
-        return 1
-    return 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+        print("no generator produces the stale files any more: delete them", file=sys.stderr)
+    return 1 if differ or missing or stale else 0

@@ -1,18 +1,16 @@
 """Writes the tools' record types (src/tools/records/generated/) from the documents in
 codegen/schemas/records/.
 
-    python3 -m codegen.records OUTDIR          write the units into OUTDIR
-    python3 -m codegen.records --check OUTDIR  exit 1 when a unit in OUTDIR differs from what would be written
-
 A document (codegen/schemas/records/<package>___<document>.json) names its package, its document
 and its members: each member name maps to "text", "natural" or {"collection": {members of an
 entry}}.
 """
 
-import json
 import os
-import sys
 
+from codegen.output import SchemaError, Tree, load_json
+
+DIRECTORY = "src/tools/records/generated"
 SCHEMA_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "schemas", "records")
 
 
@@ -55,7 +53,7 @@ def schema_members(members):
         elif isinstance(spec, dict) and list(spec) == ["collection"]:
             result.append(Collection(name, schema_members(spec["collection"])))
         else:
-            raise SystemExit("member %r is neither text, natural nor a collection" % name)
+            raise SchemaError("member %r is neither text, natural nor a collection" % name)
     return result
 
 
@@ -65,11 +63,10 @@ def load_documents(schema_dir=SCHEMA_DIR):
     for file_name in sorted(os.listdir(schema_dir)):
         if not file_name.endswith(".json"):
             continue
-        with open(os.path.join(schema_dir, file_name), encoding="utf-8") as f:
-            schema = json.load(f)
+        schema = load_json(os.path.join(schema_dir, file_name))
         document = Document(schema["package"], schema["document"], schema_members(schema["members"]))
         if file_name != "%s___%s.json" % (document.package, document.name):
-            raise SystemExit("%s does not hold document %s___%s" % (file_name, document.package, document.name))
+            raise SchemaError("%s does not hold document %s___%s" % (file_name, document.package, document.name))
         documents.append(document)
     return documents
 
@@ -390,30 +387,9 @@ def units():
         yield f"{d}.cpp", source_text(d, root).rstrip("\n") + "\n"
 
 
-def main(argv):
-    check = len(argv) == 3 and argv[1] == "--check"
-    if len(argv) != 2 and not check:
-        sys.stderr.write(__doc__)
-        return 2
-    outdir = argv[-1]
-    differ = []
-    for name, text in units():
-        path = os.path.join(outdir, name)
-        if check:
-            try:
-                with open(path, encoding="utf-8") as f:
-                    if f.read() != text:
-                        differ.append(name)
-            except FileNotFoundError:
-                differ.append(name)
-        else:
-            os.makedirs(outdir, exist_ok=True)
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(text)
-    for name in differ:
-        sys.stderr.write(f"{name}: differs from the generator's output; run gen_records.py\n")
-    return 1 if differ else 0
+def files():
+    return {"%s/%s" % (DIRECTORY, name): text for name, text in units()}
 
 
-if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+def trees():
+    return [Tree(DIRECTORY)]

@@ -23,8 +23,3 @@ add_unit_test(tools_json_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/json_test.cpp ${CMAKE_CURRENT_LIST_DIR}/stables_json_test.cpp
   LIBS tools_json)
 target_include_directories(tools_json_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-
-# The generated record units must be what the generator writes today.
-add_test(NAME tools_records_generated_up_to_date
-  COMMAND ${TOOLS_PYTHON3} -B -m codegen.records --check ${CMAKE_SOURCE_DIR}/src/tools/records/generated
-  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})

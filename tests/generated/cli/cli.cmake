@@ -1,9 +1,3 @@
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-
-add_test(NAME cli_parsers_are_regenerated_unchanged
-  COMMAND ${Python3_EXECUTABLE} -B -m codegen.cli --check
-  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
-
 add_unit_test(cli_parser_records_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/parser_records_test.cpp
   LIBS cli_korrin cli_extractor cli_tamsel)
