@@ -15,7 +15,7 @@ EMITTERS = [emit_api, emit_bin]
 
 
 def cmake_fragment(message, units, libs):
-    lines = [emit_api.banner(message, "#").rstrip("\n")]
+    lines = [emit_api.banner(message, "#")]
     lines.append("add_library(%s STATIC" % message.library)
     for unit in units:
         lines.append("  ${CMAKE_CURRENT_LIST_DIR}/%s.cpp" % unit)

@@ -127,7 +127,8 @@ class Node:
 
 
 class Message:
-    def __init__(self, schema, packages):
+    def __init__(self, schema, packages, schema_file):
+        self.schema_file = schema_file
         self.name = schema["message"]
         self.ident = identifier(self.name)
         self.package = schema["package"]
@@ -251,8 +252,9 @@ def load_messages(schema_dir=SCHEMA_DIR):
     messages = []
     for file_name in sorted(os.listdir(schema_dir)):
         if file_name.endswith(".json") and file_name != "packages.json":
-            schema = load_json(os.path.join(schema_dir, file_name))
+            schema_file = os.path.join(schema_dir, file_name)
+            schema = load_json(schema_file)
             if file_name != schema["message"] + ".json":
                 raise SchemaError("%s does not hold message %s" % (file_name, schema["message"]))
-            messages.append(Message(schema, packages))
+            messages.append(Message(schema, packages, schema_file))
     return messages
