@@ -1,4 +1,5 @@
-"""What every generator shares: the generated directories, reading schemas, writing and checking.
+"""What every generator shares: the banner, the generated directories, reading schemas, writing
+and checking.
 
 A generator module offers files() (every file it produces, {path from the output root: text})
 and trees() (the generated directories those files live in).

@@ -1,8 +1,6 @@
 """The message APIs under src/generated/<package>/<message>/ and the test-only codec under
 tests/generated/codec/, from codegen/schemas/messages/."""
 
-import os
-
 from codegen.output import Tree
 
 from . import emit_api, emit_bin, emit_codec, model
