@@ -5,7 +5,7 @@ and a help text. Kinds: "text", "path" (with "of": "file" or "directory"), "sock
 arguments: numeric address, then port), "option" (its name is its word, such as "--batch") and
 "choice" (with "alternatives", each a word and the text, path or socket elements that follow it).
 
-The generated code prints through cli_support (report, caret, usage rows); this script owns the
+The generated code prints through cli_support (report, caret, usage rows); this module owns the
 rest of what the parsers share: parse order, record layout, markers and the message texts.
 """
 
