@@ -1,9 +1,9 @@
 // Shared machinery of the generated message APIs.
 //
 // Every message namespace (Imp, Read, Write, Meta and the owner ManagedC<root>) is generated from
-// a schema table by src/generated/generator/generate.py; the generated code is a few lines per
-// operation over the helpers below, so that the counting rules, the misuse texts and the error
-// texts exist once for all messages.
+// a schema by codegen (python3 -m codegen); the generated code is a few lines per operation over
+// the helpers below, so that the counting rules, the misuse texts and the error texts exist once
+// for all messages.
 //
 // Contract of every generated message:
 // - Imp nodes are heap objects owned by the node that holds them; the root is owned by the

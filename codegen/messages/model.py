@@ -6,11 +6,12 @@ the error path of each collection and the package's namespace and fingerprint. E
 the model.
 """
 
-import json
 import os
 import re
 
-SCHEMA_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "schemas")
+from codegen.output import SchemaError, load_json
+
+SCHEMA_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "schemas", "messages")
 
 _NAME = re.compile(r"^[a-z][a-z0-9_ ]*$")
 
@@ -30,10 +31,6 @@ NUMBER_TYPES = {
     "uint64": NumberType("uint64", "uint64_t", True),
     "julian_seconds": NumberType("julian_seconds", "int64_t", False),
 }
-
-
-class SchemaError(Exception):
-    pass
 
 
 def byte_order(name):
@@ -130,7 +127,8 @@ class Node:
 
 
 class Message:
-    def __init__(self, schema, packages):
+    def __init__(self, schema, packages, schema_file):
+        self.schema_file = schema_file
         self.name = schema["message"]
         self.ident = identifier(self.name)
         self.package = schema["package"]
@@ -244,28 +242,19 @@ class Message:
                 collection.path = "'%s'%s.'%s'" % (self.name, "".join(reversed(steps)), collection.name)
 
 
-def _reject_duplicates(pairs):
-    result = {}
-    for key, value in pairs:
-        if key in result:
-            raise SchemaError("name %r appears twice" % key)
-        result[key] = value
-    return result
-
-
-def _load_json(path):
-    with open(path, encoding="utf-8") as handle:
-        return json.load(handle, object_pairs_hook=_reject_duplicates)
+def load_packages(schema_dir=SCHEMA_DIR):
+    return load_json(os.path.join(schema_dir, "packages.json"))
 
 
 def load_messages(schema_dir=SCHEMA_DIR):
     """All messages of the schema directory, in file-name order."""
-    packages = _load_json(os.path.join(schema_dir, "packages.json"))
+    packages = load_packages(schema_dir)
     messages = []
     for file_name in sorted(os.listdir(schema_dir)):
         if file_name.endswith(".json") and file_name != "packages.json":
-            schema = _load_json(os.path.join(schema_dir, file_name))
+            schema_file = os.path.join(schema_dir, file_name)
+            schema = load_json(schema_file)
             if file_name != schema["message"] + ".json":
                 raise SchemaError("%s does not hold message %s" % (file_name, schema["message"]))
-            messages.append(Message(schema, packages))
+            messages.append(Message(schema, packages, schema_file))
     return messages

@@ -5,14 +5,13 @@ The emitted code stays thin: counting, misuse texts and collection handling live
 hand-written src/generated/support/message_support.h.
 """
 
+from codegen import output
+
 EXCEPTION = "DebugPropertyValidationException"
 
 
-GENERATED_NOTE = "Generated, do not edit: run src/generated/generator/generate.py."
-
-
 def banner(message, comment="//"):
-    return "%s %s\n%s Schema: schemas/%s.json\n" % (comment, GENERATED_NOTE, comment, message.name)
+    return output.banner(message.schema_file, comment)
 
 
 def include(message, unit):
@@ -84,7 +83,7 @@ def imp_class_comment(message, node):
 
 
 def imp_header(message):
-    out = [banner(message).rstrip("\n"), "#pragma once", ""]
+    out = [banner(message), "#pragma once", ""]
     out += ["#include <cstdint>"]
     if message.collections:
         out += ["#include <functional>"]
@@ -158,7 +157,7 @@ def imp_header(message):
 
 
 def imp_source(message):
-    out = [banner(message).rstrip("\n"), include(message, "imp___internal"), ""]
+    out = [banner(message), include(message, "imp___internal"), ""]
     begin, end = open_namespace(message, "Imp")
     out += [begin, ""]
     for node in message.nodes:
@@ -254,7 +253,7 @@ def switch_parameters(group, with_names):
 def handle_header(message, face, system_headers, comment):
     """The lines of a handle header up to its classes: the includes, the face's namespace, the
     comment on its handles and a declaration of every class. Returns them and the namespace's end."""
-    out = [banner(message).rstrip("\n"), "#pragma once", ""]
+    out = [banner(message), "#pragma once", ""]
     out += ["#include <%s>" % name for name in system_headers]
     out += ["", include(message, "imp___internal"), ""]
     begin, end = open_namespace(message, face)
@@ -309,7 +308,7 @@ def read_header(message):
 
 
 def read_source(message):
-    out = [banner(message).rstrip("\n"), include(message, "imp___Iread"), ""]
+    out = [banner(message), include(message, "imp___Iread"), ""]
     begin, end = open_namespace(message, "Read")
     out += [begin, ""]
     for node in message.nodes:
@@ -419,7 +418,7 @@ def write_header(message):
 
 
 def write_source(message):
-    out = [banner(message).rstrip("\n"), include(message, "imp___Iwrite"), "", "#include <utility>", ""]
+    out = [banner(message), include(message, "imp___Iwrite"), "", "#include <utility>", ""]
     begin, end = open_namespace(message, "Write")
     out += [begin, ""]
     misuse = "Imp::" + EXCEPTION
@@ -505,7 +504,7 @@ def write_source(message):
 def managed_header(message):
     owner = message.owner_name
     root = message.root.class_name
-    out = [banner(message).rstrip("\n"), "#pragma once", "", "#include <memory>", ""]
+    out = [banner(message), "#pragma once", "", "#include <memory>", ""]
     out += [include(message, "imp___Iread"), include(message, "imp___Iwrite"), ""]
     begin, end = open_namespace(message)
     out += [begin, ""]
@@ -538,7 +537,7 @@ def managed_header(message):
 def managed_source(message):
     owner = message.owner_name
     root = message.root.class_name
-    out = [banner(message).rstrip("\n"), include(message, "imp___managed"), ""]
+    out = [banner(message), include(message, "imp___managed"), ""]
     out += [include(message, "imp___meta"), '#include "toolbox/check.h"', ""]
     begin, end = open_namespace(message)
     out += [begin, ""]
@@ -564,7 +563,7 @@ def managed_source(message):
 
 
 def meta_header(message):
-    out = [banner(message).rstrip("\n"), "#pragma once", ""]
+    out = [banner(message), "#pragma once", ""]
     out += [include(message, "imp___internal"), ""]
     begin, end = open_namespace(message, "Meta")
     out += [begin, ""]
@@ -576,7 +575,7 @@ def meta_header(message):
 
 
 def meta_source(message):
-    out = [banner(message).rstrip("\n"), include(message, "imp___meta"), ""]
+    out = [banner(message), include(message, "imp___meta"), ""]
     begin, end = open_namespace(message, "Meta")
     out += [begin, "", "namespace {", ""]
     for node in message.nodes:

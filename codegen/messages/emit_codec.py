@@ -5,8 +5,10 @@ same emit_bin functions, plus helpers that turn an owner into bytes and bytes in
 Library msg_test_codec; include "codec/test_codec.h" (include root tests/generated).
 """
 
-import emit_bin
-from emit_api import GENERATED_NOTE, banner, open_namespace
+from codegen import output
+
+from . import emit_bin, model
+from .emit_api import banner, open_namespace
 
 DIRECTORY = "tests/generated/codec"
 INCLUDE_PREFIX = "codec/"
@@ -29,7 +31,7 @@ def _header(message):
     direction = _direction(message)
     owner = message.owner_name
     root = message.root.class_name
-    out = [banner(message).rstrip("\n"), "#pragma once", ""]
+    out = [banner(message), "#pragma once", ""]
     out += ["#include <cstddef>"]
     out += ["#include <functional>"] if direction == "serialize" else []
     out += ["#include <memory>"] if direction == "parse" else []
@@ -62,7 +64,7 @@ def _source(message):
     direction = _direction(message)
     owner = message.owner_name
     root = message.root.class_name
-    out = [banner(message).rstrip("\n"), '#include "%s%s/test_codec.h"' % (INCLUDE_PREFIX, message.directory), ""]
+    out = [banner(message), '#include "%s%s/test_codec.h"' % (INCLUDE_PREFIX, message.directory), ""]
     if direction == "serialize":
         out += ['#include "toolbox/outstream_imp.h"', ""]
     else:
@@ -102,7 +104,7 @@ def _source(message):
 
 
 def _umbrella(messages):
-    out = ["// " + GENERATED_NOTE, "//"]
+    out = [output.banner(model.SCHEMA_DIR), "//"]
     out.append("// Test-only codec: the encoders of objects and replies and the decoders of requests and")
     out.append("// commands that korrin does not have, with helpers from owners to bytes and back. Each")
     out.append("// lives in its message's namespace:")
@@ -120,7 +122,7 @@ def _umbrella(messages):
 
 
 def _cmake(messages):
-    out = ["# " + GENERATED_NOTE]
+    out = [output.banner(model.SCHEMA_DIR, "#")]
     out.append("# The test-only codec; never linked into korrin.")
     out.append("add_library(%s STATIC" % LIBRARY)
     for message in messages:

@@ -7,7 +7,7 @@ directions share every layout decision made here and in support/binary_support.h
 Both walk the schema with one function per node that has members, emitted children first.
 """
 
-from emit_api import banner, open_namespace
+from .emit_api import banner, open_namespace
 
 # The schema's "binary" value and the unit it names.
 UNIT = {"serialize": "imp___serialize_bin", "parse": "imp___parse_bin"}
@@ -44,7 +44,7 @@ def _signature(message, direction):
 def _header(message, direction, comment):
     """The unit's header: comment, then the declaration of the operation."""
     _, face_unit, stream_header, _ = FACE[direction]
-    out = [banner(message).rstrip("\n"), "#pragma once", ""]
+    out = [banner(message), "#pragma once", ""]
     out += ['#include "%s/%s.h"' % (message.directory, face_unit), '#include "%s"' % stream_header, ""]
     begin, end = open_namespace(message)
     out += [begin, ""]
@@ -57,7 +57,7 @@ def _header(message, direction, comment):
 def _source(message, prefix, direction, node_function, body):
     """The unit's source: node_function(node) for every node with members, children first, then
     the operation, whose body lines are given."""
-    out = [banner(message).rstrip("\n"), '#include "%s%s/%s.h"' % (prefix, message.directory, UNIT[direction]), ""]
+    out = [banner(message), '#include "%s%s/%s.h"' % (prefix, message.directory, UNIT[direction]), ""]
     out += ["#include <cstdint>", "", '#include "support/binary_support.h"', ""]
     begin, end = open_namespace(message)
     out += [begin, ""]

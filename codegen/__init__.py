@@ -1,0 +1,1 @@
+"""Generators of the checked-in message APIs, command-line parsers and tools' records."""

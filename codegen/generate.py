@@ -1,0 +1,53 @@
+"""Generates the checked-in message APIs, the test-only codec, the command-line parsers and the
+tools' record types from the schemas in codegen/schemas/. Building needs no Python.
+
+Run from the repository root (python3 <root>/codegen works from anywhere):
+    python3 -m codegen            rewrite every generated file that differs or is missing
+    python3 -m codegen --check    write nothing; exit 1 listing every generated file that
+                                  differs, is missing, or is stale: a file in a generated
+                                  directory that no generator produces
+
+Stale files are never deleted here: they might be hand-written work put in the wrong place.
+"""
+
+import argparse
+import sys
+
+from codegen import cli, messages, records
+from codegen.output import REPOSITORY_ROOT, SchemaError, compare, write
+
+GENERATORS = [messages, cli, records]
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(
+        prog="python3 -m codegen", description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter
+    )
+    parser.add_argument("--check", action="store_true", help="compare instead of writing")
+    parser.add_argument(
+        "--out", default=REPOSITORY_ROOT, help="root that holds the generated directories (default: this repository)"
+    )
+    args = parser.parse_args(argv)
+
+    try:
+        files = {}
+        trees = []
+        for generator in GENERATORS:
+            files.update(generator.files())
+            trees += generator.trees()
+        differ, missing, stale = compare(files, trees, args.out)
+    except SchemaError as error:
+        print("codegen: %s" % error, file=sys.stderr)
+        return 2
+
+    if not args.check:
+        write(files, differ + missing, args.out)
+        differ, missing = [], []
+    for label, paths in (("differs", differ), ("missing", missing), ("stale", stale)):
+        for path in paths:
+            print("%s: %s" % (label, path), file=sys.stderr)
+    if differ or missing:
+        print("run python3 -m codegen and commit the result", file=sys.stderr)
+    if stale:
+        print("no generator produces the stale files any more: delete them", file=sys.stderr)
+    return 1 if differ or missing or stale else 0
