@@ -9,7 +9,7 @@
 
 #include "support/command_line_report.h"
 #include "support/subprocess.h"
-#include "tool_usage.h"
+#include "tools/support/tool_usage.h"
 
 namespace {
 

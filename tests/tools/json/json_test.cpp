@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "json/json.h"
-#include "record_bytes.h"
+#include "tools/support/record_bytes.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "json/stables_json.h"
 #include "json/version_info_json.h"
-#include "record_bytes.h"
 #include "records/version_info.h"
+#include "tools/support/record_bytes.h"
 
 namespace {
 

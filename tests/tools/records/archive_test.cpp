@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "record_bytes.h"
 #include "records/archive.h"
 #include "runtime/fs.h"
 #include "support/subprocess.h"
+#include "tools/support/record_bytes.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "record_bytes.h"
 #include "records/version_info.h"
+#include "tools/support/record_bytes.h"
 
 namespace {
 

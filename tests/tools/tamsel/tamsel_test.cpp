@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "record_bytes.h"
 #include "support/command_line_report.h"
 #include "support/subprocess.h"
-#include "tool_runs.h"
-#include "tool_usage.h"
+#include "tools/support/record_bytes.h"
+#include "tools/support/tool_runs.h"
+#include "tools/support/tool_usage.h"
 
 namespace {
 
