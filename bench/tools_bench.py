@@ -35,7 +35,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 def load_fixture_writer():
     """The test fixture generator's record encoders, so the bench writes the same format."""
-    path = os.path.join(ROOT, "tests", "tools", "fixtures", "make_image.py")
+    path = os.path.join(ROOT, "scripts", "make_image.py")
     spec = importlib.util.spec_from_file_location("make_image", path)
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)

@@ -10,7 +10,7 @@ cd "$work"
 
 echo "== Build an image archive: platform 1.0, system types web 3 and db 2, three files"
 printf '#!/bin/sh\necho "hello from the stack"\n' > app.sh
-python3 "$root/tests/tools/fixtures/make_image.py" demo.img \
+python3 "$root/scripts/make_image.py" demo.img \
   --platform 1.0 --system web=3 --system db=2 \
   --file bin/app=app.sh --data etc/app.conf="port=8080" --data README="A demonstration stack."
 echo "demo.img: $(wc -c < demo.img) bytes"
