@@ -13,6 +13,7 @@
 #include "runtime/fs.h"
 #include "runtime/runtime.h"
 #include "runtime/stream.h"
+#include "toolbox/retry_eintr.h"
 
 namespace {
 
@@ -54,8 +55,7 @@ bool direct_copy = true;
 // Writes all of data to out. 0, or -1 when the system took less.
 int write_all(int out, const unsigned char* data, uint64_t size) {
   while (size > 0) {
-    ssize_t written = write(out, data, size);
-    if (written < 0 && errno == EINTR) continue;
+    ssize_t written = retry_eintr([&] { return write(out, data, size); });
     if (written <= 0) return -1;
     data += written;
     size -= static_cast<uint64_t>(written);
@@ -64,8 +64,8 @@ int write_all(int out, const unsigned char* data, uint64_t size) {
 }
 
 // Copies the archived file's bytes from the image descriptor to out: inside the kernel where it
-// can (Linux's copy_file_range), else through the copy buffer. 0, or -1 when fewer bytes than the file's size could be read
-// or written. The image's stream position is left alone.
+// can (Linux's copy_file_range), else through the copy buffer. 0, or -1 when fewer bytes than
+// the file's size could be read or written. The image's stream position is left alone.
 int copy_file(int image, const file_entry_t* file, int out) {
   // Both are at least 1; a file that would end beyond any offset cannot be read.
   uint64_t offset = static_cast<uint64_t>(file->offset.value);
@@ -89,8 +89,7 @@ int copy_file(int image, const file_entry_t* file, int out) {
   }
   while (remaining > 0) {
     uint64_t piece = remaining < kCopyPieceSize ? remaining : kCopyPieceSize;
-    ssize_t got = pread(image, copy_buffer, piece, position);
-    if (got < 0 && errno == EINTR) continue;
+    ssize_t got = retry_eintr([&] { return pread(image, copy_buffer, piece, position); });
     if (got <= 0 || write_all(out, copy_buffer, static_cast<uint64_t>(got)) != 0) return -1;
     position += got;
     remaining -= static_cast<uint64_t>(got);
