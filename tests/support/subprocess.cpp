@@ -32,8 +32,9 @@ int remaining_ms(Clock::time_point deadline) {
 
 // The words of TEST_EXEC_WRAPPER go in front of the argument that names the program
 // TEST_EXEC_WRAPPED, wherever it stands (a test may start the program through a shell), so that
-// a checker such as valgrind runs the program under test and nothing else.
-std::vector<std::string> wrapped_argv(const std::vector<std::string>& argv) {
+// a checker such as valgrind runs the program under test and nothing else. A relative argument
+// names a file as the child sees it, from its own working directory cwd.
+std::vector<std::string> wrapped_argv(const std::vector<std::string>& argv, const std::string& cwd) {
   const char* wrapper = getenv("TEST_EXEC_WRAPPER");
   const char* wrapped = getenv("TEST_EXEC_WRAPPED");
   if (wrapper == nullptr || wrapped == nullptr || *wrapper == 0) return argv;
@@ -44,7 +45,8 @@ std::vector<std::string> wrapped_argv(const std::vector<std::string>& argv) {
   for (std::string word; split >> word;) words.push_back(word);
   std::vector<std::string> result;
   for (const std::string& arg : argv) {
-    char* resolved = realpath(arg.c_str(), nullptr);
+    const std::string path = cwd.empty() || arg.empty() || arg[0] == '/' ? arg : cwd + "/" + arg;
+    char* resolved = realpath(path.c_str(), nullptr);
     if (resolved != nullptr && strcmp(resolved, target) == 0) {
       result.insert(result.end(), words.begin(), words.end());
     }
@@ -58,7 +60,7 @@ std::vector<std::string> wrapped_argv(const std::vector<std::string>& argv) {
 }  // namespace
 
 Subprocess::Subprocess(const std::vector<std::string>& command, const ProcessOptions& options) {
-  const std::vector<std::string> argv = wrapped_argv(command);
+  const std::vector<std::string> argv = wrapped_argv(command, options.cwd);
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
     throw std::runtime_error("pipe failed");
