@@ -1,5 +1,6 @@
-// retry_eintr: the one place where the toolbox and the client run a system call again after a
-// caught signal interrupted it.
+// retry_eintr: the one place where the toolbox, the client and extractor run a system call again
+// after a caught signal interrupted it. Header-only, so the image tools use it without linking
+// the toolbox.
 #pragma once
 
 #include <cerrno>
