@@ -33,7 +33,10 @@ function(add_unit_test name)
     add_dependencies(${name} korrin)
     list(APPEND labels LABELS starts_korrin)
   endif()
+  # NO_PRETTY_VALUES: a test's CTest name is its gtest name alone, without the printed
+  # parameter, so that names stay short and the same from one build to the next.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
+    NO_PRETTY_VALUES
     PROPERTIES ${labels} TIMEOUT 300 ENVIRONMENT LC_ALL=C ENVIRONMENT TZ=UTC)
 endfunction()
