@@ -8,8 +8,9 @@ build=$(cd "${1:-build}" && pwd)
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
-# Every executable that starts korrin; tests added to them later are picked up with them.
-executables='^korrin_(actions|session|malformed|shell|download|replace|command_line)_test$'
+# Every test that starts korrin carries this label (add_unit_test's STARTS_KORRIN), so tests
+# and executables added later are picked up with them.
+label='^starts_korrin$'
 
 # No libc clean-up at exit: korrin's SIGINT handler ends it with _exit, and memcheck's clean-up
 # would flush standard output a second time when the signal interrupted a flush.
@@ -17,7 +18,7 @@ export TEST_EXEC_WRAPPED="$build/korrin"
 export TEST_EXEC_WRAPPER="$(command -v valgrind) --tool=memcheck --error-exitcode=99 --track-origins=yes \
 --run-libc-freeres=no --run-cxx-freeres=no --log-file=$logs/memcheck.%p.log"
 failed=0
-ctest --test-dir "$build" -L "$executables" --output-on-failure -j"$(nproc)" || failed=1
+ctest --test-dir "$build" -L "$label" --no-tests=error --output-on-failure -j"$(nproc)" || failed=1
 
 if [ -z "$(ls "$logs")" ]; then
   echo "memcheck: no korrin ran under memcheck" >&2
