@@ -206,6 +206,11 @@ istream_t* socket_istream_chunked(socket_t* socket);
  * and returns 0 on failure. The zero-terminated writer refuses data holding a 0 byte (EINVAL,
  * nothing taken) and on a failed send returns the count of this write's bytes that were sent,
  * always less than asked.
+ * A failed write drops its bytes that did not go out, so nothing beyond its count is sent later,
+ * while what earlier writes counted stays queued: after EAGAIN on a non-blocking socket the
+ * caller resumes the zero-terminated stream from the count. A chunked write that fails after
+ * part of its chunk went out leaves the stream out of step; one that fails before may be
+ * repeated whole.
  * REQUIRES: socket is not null. */
 ostream_t* socket_ostream_chunked(socket_t* socket);
 ostream_t* socket_ostream_zeroterm(socket_t* socket);

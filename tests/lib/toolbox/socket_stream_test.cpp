@@ -1,7 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,8 @@ namespace {
 
 using socket_test::be32;
 using socket_test::closed_socket;
+using socket_test::Kind;
+using socket_test::Pair;
 using socket_test::pending;
 using socket_test::read_exactly;
 using socket_test::write_all;
@@ -204,6 +209,107 @@ TEST(ZeroTerminatedWriter, FailedSendToADeadPeerIsNotCounted) {
   EXPECT_GE(written, 4096u);
   EXPECT_LT(written, 8 * 4096u);
   end_stream(writer);
+}
+
+// Bytes 1 to 255 in no short period, so a stretch sent twice cannot pass for the original.
+std::string noise(size_t length) {
+  std::string bytes(length, '\0');
+  uint32_t state = 12345;
+  for (size_t i = 0; i < length; ++i) {
+    state = state * 1103515245u + 12345u;
+    bytes[i] = static_cast<char>(1 + (state >> 16) % 255);
+  }
+  return bytes;
+}
+
+void set_blocking(int fd, bool blocking) {
+  int flags = fcntl(fd, F_GETFL);
+  ASSERT_NE(flags, -1);
+  flags = blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK;
+  ASSERT_EQ(fcntl(fd, F_SETFL, flags), 0);
+}
+
+// A caller on a non-blocking socket that resumes each write from the count it reports must put
+// every byte on the wire exactly once: what a write leaves uncounted is never sent later, and
+// what earlier writes were told was written still goes out.
+TEST(SocketWriters, ResumingFromEachShortCountSendsEveryByteOnce) {
+  struct Case {
+    const char* name;
+    ostream_t* (*open)(socket_t*);
+    bool chunked;
+    Kind kind;
+    std::vector<size_t> writes;  // sizes used in turn
+  };
+  const std::vector<size_t> any_size = {1, 100, 4095, 4096, 4097, 10000, 65536};
+  // A chunk that a failed send cuts leaves the stream out of step whatever the count says. A
+  // local stream socket takes the writer's 4096-byte send whole or not at all, and a chunk of at
+  // most 4092 bytes meets only one such send, so these writes are never cut.
+  const std::vector<size_t> uncut_chunks = {1, 100, 3000, 4092, 4089, 7};
+  const Case cases[] = {
+      {"zero-terminated over tcp", socket_ostream_zeroterm, false, Kind::tcp, any_size},
+      {"zero-terminated over unix", socket_ostream_zeroterm, false, Kind::unix_path, any_size},
+      {"chunked over unix", socket_ostream_chunked, true, Kind::unix_path, uncut_chunks},
+  };
+  const std::string data = noise(3 << 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pair pair(c.kind);
+    int room = 8192;  // the writer meets a full socket often
+    ASSERT_EQ(setsockopt(pair.client.fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room), 0);
+    set_blocking(pair.client.fd, false);
+    ostream_t* writer = c.open(&pair.client);
+    ASSERT_NE(writer, nullptr);
+
+    // The peer starts reading only once the socket is full, so the first short count is sure.
+    std::string received;
+    std::thread peer;
+    auto read_all = [&] {
+      char buffer[512];
+      ssize_t count;
+      while ((count = recv(pair.server.fd, buffer, sizeof buffer, 0)) > 0) {
+        received.append(buffer, static_cast<size_t>(count));
+      }
+    };
+    std::string expected;
+    size_t offset = 0;
+    size_t turn = 0;
+    int short_counts = 0;
+    while (offset < data.size()) {
+      size_t asked = std::min(c.writes[turn++ % c.writes.size()], data.size() - offset);
+      uint64_t count = writer->write_len(writer, data.data() + offset, asked);
+      if (count > asked) {
+        ADD_FAILURE() << "count " << count << " above " << asked;
+        break;
+      }
+      if (c.chunked && count > 0) expected += be32(static_cast<uint32_t>(count));
+      expected.append(data, offset, count);
+      offset += count;
+      if (count == asked) continue;
+      ++short_counts;
+      if (c.chunked) {
+        EXPECT_EQ(count, 0u);
+      }
+      std::string text = socket_strerror(&pair.client);
+      if (text != strerror(EAGAIN)) {
+        ADD_FAILURE() << text;
+        break;
+      }
+      if (!peer.joinable()) peer = std::thread(read_all);
+      pollfd ready = {pair.client.fd, POLLOUT, 0};
+      poll(&ready, 1, -1);
+    }
+    if (!peer.joinable()) peer = std::thread(read_all);
+    set_blocking(pair.client.fd, true);
+    end_stream(writer);
+    expected += c.chunked ? be32(0) : std::string(1, '\0');
+    shutdown(pair.client.fd, SHUT_WR);
+    peer.join();
+
+    EXPECT_GT(short_counts, 0) << "the socket never filled";
+    EXPECT_EQ(offset, data.size());
+    EXPECT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected);
+  }
 }
 
 // ---- Reader ----------------------------------------------------------------------------------

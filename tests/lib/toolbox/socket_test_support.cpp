@@ -12,6 +12,8 @@ namespace socket_test {
 
 std::string kind_name(Kind kind) { return kind == Kind::tcp ? "tcp" : "unix"; }
 
+void PrintTo(Kind kind, std::ostream* out) { *out << kind_name(kind); }
+
 socket_t closed_socket() {
   socket_t socket;
   memset(&socket, 0, sizeof socket);

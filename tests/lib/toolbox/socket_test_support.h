@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "support/subprocess.h"
@@ -12,6 +13,8 @@ namespace socket_test {
 
 enum class Kind { tcp, unix_path };
 std::string kind_name(Kind kind);
+// gtest prints a Kind parameter by its name ("tcp", "unix") instead of its raw bytes.
+void PrintTo(Kind kind, std::ostream* out);
 
 // A socket record as no producer has filled it: closed, no poll slot, no streams.
 socket_t closed_socket();

@@ -89,10 +89,22 @@ int flush_writer(SocketWriter* self, uint64_t* sent = nullptr) {
   return result;
 }
 
+// Flush for a write in progress. *earlier counts the bytes at the front of buf that earlier
+// writes left there; they were reported as written, so they stay queued whatever happens. A
+// failed write reports a short count and its caller resumes from that count, so the write's own
+// bytes that did not go out leave buf: sent later, they would arrive twice.
+int flush_for_write(SocketWriter* self, uint64_t* earlier, uint64_t* sent) {
+  int result = flush_writer(self, sent);
+  *earlier = *earlier > *sent ? *earlier - *sent : 0;
+  if (result != 0) self->used = *earlier;
+  return result;
+}
+
 // Copies data through buf, sending each full buffer. *taken counts the bytes of data that were
 // sent or wait in buf for a later send; after a failed send only those that went out count, so
 // a failed send never reads as written.
-int append_to_writer(SocketWriter* self, const uint8_t* data, uint64_t length, uint64_t* taken) {
+int append_to_writer(SocketWriter* self, const uint8_t* data, uint64_t length, uint64_t* earlier,
+                     uint64_t* taken) {
   while (length > 0) {
     uint64_t piece = kWriterBuffer - self->used;
     if (piece > length) piece = length;
@@ -102,7 +114,7 @@ int append_to_writer(SocketWriter* self, const uint8_t* data, uint64_t length, u
     data += piece;
     length -= piece;
     uint64_t sent = 0;
-    if (self->used == kWriterBuffer && flush_writer(self, &sent) != 0) {
+    if (self->used == kWriterBuffer && flush_for_write(self, earlier, &sent) != 0) {
       // buf is sent from its start: the piece's bytes follow the ones that were waiting.
       *taken += sent > before ? sent - before : 0;
       return -1;
@@ -116,15 +128,18 @@ uint64_t socket_ostream_chunked__write_len(ostream_t* stream, const void* data, 
   SocketWriter* self = writer_of(stream);
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   uint64_t left = length;
+  uint64_t earlier = self->used;
   uint64_t taken = 0;
   while (left > 0) {
     uint64_t chunk = left > kMaxChunk ? kMaxChunk : left;
-    if (kWriterBuffer - self->used < SOCKET_FRAME_HEADER_LENGTH && flush_writer(self) != 0) {
+    uint64_t sent = 0;
+    if (kWriterBuffer - self->used < SOCKET_FRAME_HEADER_LENGTH &&
+        flush_for_write(self, &earlier, &sent) != 0) {
       return 0;
     }
     put_be32(self->buf + self->used, static_cast<uint32_t>(chunk));
     self->used += SOCKET_FRAME_HEADER_LENGTH;
-    if (append_to_writer(self, bytes, chunk, &taken) != 0) return 0;
+    if (append_to_writer(self, bytes, chunk, &earlier, &taken) != 0) return 0;
     bytes += chunk;
     left -= chunk;
   }
@@ -146,6 +161,7 @@ int socket_ostream_chunked__finalize(ostream_t* stream) {
 uint64_t socket_ostream_zeroterm__write_len(ostream_t* stream, const void* data,
                                             uint64_t length) {
   SocketWriter* self = writer_of(stream);
+  uint64_t earlier = self->used;
   uint64_t taken = 0;
   if (length == 0) return 0;
   // A 0 byte would end the message at the receiver and turn the rest into a new one.
@@ -153,7 +169,7 @@ uint64_t socket_ostream_zeroterm__write_len(ostream_t* stream, const void* data,
     socket_imp::fail(self->socket, EINVAL);
     return 0;
   }
-  append_to_writer(self, static_cast<const uint8_t*>(data), length, &taken);
+  append_to_writer(self, static_cast<const uint8_t*>(data), length, &earlier, &taken);
   return taken;
 }
 
