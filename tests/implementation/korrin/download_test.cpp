@@ -149,6 +149,8 @@ const RefusalCase kRefusals[] = {
     {"BelowAFile", {"file/inner", "below a file"}, "'file' is not a directory"},
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.label; }
+
 Object placed(const RefusalTree& tree, Object object) {
   if (object.name.rfind("@/", 0) == 0) object.name = tree.outside(object.name.substr(2));
   return object;
