@@ -170,24 +170,15 @@ bool Subprocess::pump(int timeout_milliseconds) {
   return out_fd_ >= 0 || err_fd_ >= 0;
 }
 
-bool Subprocess::wait_for(const std::string& which, const std::string& needle, int timeout_seconds) {
-  const std::string& text = which == "out" ? result_.out : result_.err;
+bool Subprocess::wait_for_stdout(const std::string& needle, int timeout_seconds) {
   Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeout_seconds);
-  while (text.find(needle) == std::string::npos) {
+  while (result_.out.find(needle) == std::string::npos) {
     if (Clock::now() >= deadline) return false;
     if (!pump(remaining_ms(deadline) > 100 ? 100 : remaining_ms(deadline))) {
-      return text.find(needle) != std::string::npos;
+      return result_.out.find(needle) != std::string::npos;
     }
   }
   return true;
-}
-
-bool Subprocess::wait_for_stdout(const std::string& needle, int timeout_seconds) {
-  return wait_for("out", needle, timeout_seconds);
-}
-
-bool Subprocess::wait_for_stderr(const std::string& needle, int timeout_seconds) {
-  return wait_for("err", needle, timeout_seconds);
 }
 
 ProcessResult Subprocess::wait(int timeout_seconds) {

@@ -46,7 +46,6 @@ class Subprocess {
   // Reads standard output until it contains needle (counted from the start of the output) or
   // the time limit passes. Returns whether it was found.
   bool wait_for_stdout(const std::string& needle, int timeout_seconds = 30);
-  bool wait_for_stderr(const std::string& needle, int timeout_seconds = 30);
   // Waits for the end of the child (killing it after the time limit) and collects the rest.
   ProcessResult wait(int timeout_seconds = 60);
   const std::string& out() const { return result_.out; }
@@ -55,7 +54,6 @@ class Subprocess {
  private:
   // Moves whatever is readable into result_; returns false when both pipes are closed.
   bool pump(int timeout_milliseconds);
-  bool wait_for(const std::string& which, const std::string& needle, int timeout_seconds);
 
   pid_t pid_ = -1;
   int in_fd_ = -1;

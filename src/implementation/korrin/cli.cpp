@@ -129,6 +129,8 @@ void client__cli(socket_t* socket, cache_t* cache) {
   }
   if (gv_interactive == 0) return;
 
+  // Before the prompt shows, so that SIGINT at it already ends with the session's status.
+  gv_shell_started = 1;
   printf("\033[1;32m%s\033[31m$\033[0m ", cache->name);
   fflush(stdout);
 

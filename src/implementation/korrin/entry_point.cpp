@@ -13,12 +13,14 @@
 namespace korrin {
 
 volatile sig_atomic_t gv_interactive = 1;
-int gv_status = 0;
+volatile sig_atomic_t gv_status = 0;
+volatile sig_atomic_t gv_shell_started = 0;
 
 namespace {
 
+// Reads and writes only volatile sig_atomic_t objects, the ones a handler may touch.
 void on_sigint(int) {
-  if (gv_interactive != 0) _exit(0);
+  if (gv_interactive != 0) _exit(gv_shell_started != 0 ? gv_status : 0);
   gv_interactive = 1;
 }
 

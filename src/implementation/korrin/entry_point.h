@@ -9,7 +9,9 @@ namespace korrin {
 
 // Installs the SIGINT handler with restart semantics: blocking reads of the terminal and the
 // socket resume after it, the connection loop's timed wait ends early. While gv_interactive is
-// set the handler ends the process with status 0; otherwise it sets gv_interactive.
+// set the handler ends the process: with gv_status once the shell has started (a failure earlier
+// in the session is not lost), with 0 before it and in flows without a shell. Otherwise it sets
+// gv_interactive.
 void install_sigint_handler();
 
 // The level-2 callback of rename, select and upload.

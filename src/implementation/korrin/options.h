@@ -24,8 +24,14 @@ options_t make_options(bool batch);
 // volatile sig_atomic_t: every access goes to memory.
 extern volatile sig_atomic_t gv_interactive;
 
-// The exit status: 0, or 1 once a connection ended with an unhandled error or a deployment
-// failed. Nothing sets it back to 0.
-extern int gv_status;
+// The exit status: 0, or 1 once a connection ended with an unhandled error, a deployment failed
+// or a download refused an object. Nothing sets it back to 0. The SIGINT handler reads it at the
+// shell, hence volatile sig_atomic_t like gv_interactive.
+extern volatile sig_atomic_t gv_status;
+
+// Set by the shell before its first prompt. From then on SIGINT ends the program with gv_status,
+// the session's status so far; before it, and in flows without a shell (replace, list, delete),
+// SIGINT ends the program with 0.
+extern volatile sig_atomic_t gv_shell_started;
 
 }  // namespace korrin

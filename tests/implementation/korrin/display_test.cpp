@@ -80,6 +80,8 @@ struct TimeCase {
   const char* text;
 };
 
+void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.label; }
+
 class JulianTime : public ::testing::TestWithParam<TimeCase> {};
 
 TEST_P(JulianTime, FormatsOrFallsBack) {

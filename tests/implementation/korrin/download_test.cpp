@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,8 @@ const RefusalCase kRefusals[] = {
     {"BelowAFile", {"file/inner", "below a file"}, "'file' is not a directory"},
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.label; }
+
 Object placed(const RefusalTree& tree, Object object) {
   if (object.name.rfind("@/", 0) == 0) object.name = tree.outside(object.name.substr(2));
   return object;
@@ -230,6 +233,72 @@ TEST(KorrinDownload, DeclinedOverwriteAloneLeavesTheStatusZero) {
   EXPECT_EQ(test_support::read_file(tree.work() + "/kept.txt"), "old");
   EXPECT_EQ(test_support::read_file(tree.work() + "/fine.txt"), "fine");
 }
+
+// Where SIGINT reaches the shell once a download is done or under way.
+enum class Interrupted { at_the_prompt, at_the_question, while_listening };
+
+struct InterruptCase {
+  const char* label;
+  bool refused;  // the download refused an object before the interrupt
+  Interrupted where;
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.label; }
+
+class InterruptAfterDownloadTest : public ::testing::TestWithParam<InterruptCase> {};
+
+// SIGINT that ends the shell ends it with the session's status so far: a refused object is not
+// lost to it. While listening it still only returns to the prompt, failure or not.
+TEST_P(InterruptAfterDownloadTest, EndsWithTheStatusSoFar) {
+  const InterruptCase& c = GetParam();
+  test_support::TempDir work;
+  std::vector<Object> objects = {c.refused ? Object{"../up.txt", "up"} : Object{"fine.txt", "fine"}};
+  std::string expected_out = kIdleLine + kPrompt + notice(objects[0].name, objects[0].data.size());
+  if (c.where == Interrupted::at_the_question) {
+    test_support::write_file(work.file("kept.txt"), "old");
+    objects.push_back({"kept.txt", "new"});
+    expected_out += notice("kept.txt", 3) + kQuestion;
+  } else {
+    expected_out += kPrompt;
+  }
+  AppServer server;
+  server.start({download_script(objects)});
+  test_support::ProcessOptions options;
+  options.cwd = work.path();
+  test_support::Subprocess korrin(korrin_command(server, {"select", "web"}), options);
+  ASSERT_TRUE(korrin.wait_for_stdout(kIdleLine + kPrompt));
+  korrin.write_stdin("download app\n");
+  ASSERT_TRUE(korrin.wait_for_stdout(expected_out));
+  if (c.where == Interrupted::while_listening) {
+    korrin.write_stdin("listen\n");
+    ASSERT_TRUE(wait_until_polling(korrin.pid()));
+    korrin.send_signal(SIGINT);
+    expected_out += kPrompt;
+    ASSERT_TRUE(korrin.wait_for_stdout(expected_out));
+  }
+  korrin.send_signal(SIGINT);
+  test_support::ProcessResult result = korrin.wait();
+  server.finish();
+  ASSERT_TRUE(result.exited) << "ended by signal " << result.status;
+  EXPECT_EQ(result.status, c.refused ? 1 : 0);
+  EXPECT_EQ(result.out, expected_out);
+  EXPECT_EQ(result.err, c.refused ? refused("../up.txt", "'..' component") : "");
+  if (c.where == Interrupted::at_the_question) {
+    EXPECT_EQ(test_support::read_file(work.file("kept.txt")), "old");
+  }
+}
+
+const InterruptCase kInterrupts[] = {
+    {"RefusedThenAtThePrompt", true, Interrupted::at_the_prompt},
+    {"RefusedThenAtTheQuestion", true, Interrupted::at_the_question},
+    {"RefusedThenWhileListening", true, Interrupted::while_listening},
+    {"WrittenThenAtThePrompt", false, Interrupted::at_the_prompt},
+    {"WrittenThenAtTheQuestion", false, Interrupted::at_the_question},
+    {"WrittenThenWhileListening", false, Interrupted::while_listening},
+};
+
+INSTANTIATE_TEST_SUITE_P(KorrinDownload, InterruptAfterDownloadTest, ::testing::ValuesIn(kInterrupts),
+                         [](const ::testing::TestParamInfo<InterruptCase>& info) { return info.param.label; });
 
 // A file that cannot be opened is no refusal but a failure of the session.
 TEST(KorrinDownload, FileThatCannotBeOpenedEndsTheSession) {

@@ -268,22 +268,43 @@ TEST_F(ReplaceTest, RefusedConnectionEndsTheFlowAtOnce) {
   EXPECT_EQ(result.err, "\033[31mUnable to connect to the application server: Connection refused\033[0m\n");
 }
 
-// Nothing of replace listens, so SIGINT ends it at once with status 0, whatever step runs.
+// Nothing of replace listens, so SIGINT ends it at once with status 0, whatever step runs; a
+// failed deployment before it does not change that.
 TEST_F(ReplaceTest, InterruptEndsTheFlowWithStatusZero) {
-  test_support::write_file(dir_.file("image"), kImage);
-  AppServer server;
-  // The stack's status never comes: the stopping step waits for it.
-  server.start({Script().expect_frame().send_frame(reply_upgrade())});
-  test_support::Subprocess korrin(korrin_command(server, {"replace", "web", dir_.file("image")}));
-  ASSERT_TRUE(server.wait_for_frames(0, 1));
-  korrin.send_signal(SIGINT);
-  test_support::ProcessResult result = korrin.wait();
-  std::vector<Received> received = server.finish();
-  ASSERT_TRUE(result.exited);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, step("Stopping", "web"));
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(received.size(), 1u);
+  // The stack's status never comes: the last connection waits for it.
+  const Script silent = Script().expect_frame().send_frame(reply_upgrade());
+  struct Case {
+    const char* label;
+    std::vector<Script> scripts;
+    std::string image;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"while stopping", {silent}, kImage, step("Stopping", "web"), ""},
+      {"while restarting after a failed deployment",
+       {stop_running(), Script(), silent},
+       "",
+       step("Stopping", "web") + kRunningLine + log_line("stopping") + kStoppingLine + kIdleLine +
+           step("Deploying to", "web::deploying") + step("Restarting", "web"),
+       "Failed to deploy replacement stack, illegal value for natural number\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test_support::write_file(dir_.file("image"), c.image);
+    AppServer server;
+    server.start(c.scripts);
+    test_support::Subprocess korrin(korrin_command(server, {"replace", "web", dir_.file("image")}));
+    ASSERT_TRUE(server.wait_for_frames(c.scripts.size() - 1, 1));
+    korrin.send_signal(SIGINT);
+    test_support::ProcessResult result = korrin.wait();
+    std::vector<Received> received = server.finish();
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(received.size(), c.scripts.size());
+  }
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include "session.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 #include "korrin/app_server/wire.h"
 
@@ -32,6 +37,19 @@ Session run_session(std::vector<Script> scripts, const std::vector<std::string>&
   session.process = test_support::run_process(command, options);
   session.received = server.finish();
   return session;
+}
+
+bool wait_until_polling(pid_t pid, int timeout_seconds) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+  for (int i = 0; i < timeout_seconds * 100; ++i) {
+    long number = strtol(test_support::read_file(path).c_str(), nullptr, 10);
+#ifdef SYS_poll
+    if (number == SYS_poll) return true;
+#endif
+    if (number == SYS_ppoll) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 void write_sparse_file(const std::string& path, uint64_t size) {

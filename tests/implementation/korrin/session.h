@@ -1,6 +1,8 @@
 // Runs the built korrin against a scripted application server and collects both sides.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +29,11 @@ Script select_idle_web();
 // them and then execs korrin.
 Session run_session(std::vector<Script> scripts, const std::vector<std::string>& arguments,
                     const test_support::ProcessOptions& options = {}, const std::string& limits = "");
+
+// True once process pid is blocked in poll, which korrin's shell reaches only after its turn
+// returned: the connection loop waiting for messages. Standard output on a pipe is not flushed
+// while the shell listens, so this is how a test sees that listen took effect.
+bool wait_until_polling(pid_t pid, int timeout_seconds = 30);
 
 // Limits for run_session under which an image of kBeyondAddressLimit bytes cannot be held.
 inline constexpr char kAddressLimit[] = "ulimit -v 4194304";

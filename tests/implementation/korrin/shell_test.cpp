@@ -2,14 +2,8 @@
 // server records exactly what reached it.
 #include <gtest/gtest.h>
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "korrin/app_server/wire.h"
@@ -177,22 +171,6 @@ TEST(KorrinShell, StartShowsTheStatusesThatFollowBeforeTheNextPrompt) {
   EXPECT_EQ(result.err, "");
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(commands_of(received[0]), std::vector<std::string>{"start"});
-}
-
-// True once the process is blocked in poll, which the shell reaches only after its first turn
-// returned: the connection loop waiting for messages. Standard output on a pipe is not flushed
-// while the shell listens, so this is how a test sees that listen took effect.
-bool wait_until_polling(pid_t pid, int timeout_seconds = 30) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
-  for (int i = 0; i < timeout_seconds * 100; ++i) {
-    long number = strtol(test_support::read_file(path).c_str(), nullptr, 10);
-#ifdef SYS_poll
-    if (number == SYS_poll) return true;
-#endif
-    if (number == SYS_ppoll) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
 }
 
 // listen hands the terminal back to the server's messages; SIGINT returns to the prompt, and a
