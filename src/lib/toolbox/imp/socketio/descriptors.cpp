@@ -33,9 +33,9 @@ void set_no_delay(int fd) {
 }
 
 bool refuse_unselectable(int fd, const char* what) {
-  if (fd < select_limit) return false;
+  if (fd < kSelectLimit) return false;
   Runtime.error("Socket descriptor %d of '%s' is beyond the select limit of %d!\n", fd, what,
-                select_limit);
+                kSelectLimit);
   return true;
 }
 
@@ -116,9 +116,9 @@ int remove_stale_socket(const char* path, int type) {
 namespace {
 
 // How long a closed connection waits for its peer to end the stream.
-constexpr auto linger_deadline = std::chrono::seconds(2);
+constexpr auto kLingerDeadline = std::chrono::seconds(2);
 // Reads per descriptor and call, so that a peer that keeps sending cannot hold the loop.
-constexpr int drain_reads = 16;
+constexpr int kDrainReads = 16;
 
 struct Lingering {
   int fd;
@@ -129,8 +129,8 @@ std::vector<Lingering> lingering;
 
 // Discards what is readable. True when the stream ended or failed: nothing more can come.
 bool drain(int fd) {
-  static uint8_t scratch[read_room];
-  for (int i = 0; i < drain_reads; ++i) {
+  static uint8_t scratch[kReadRoom];
+  for (int i = 0; i < kDrainReads; ++i) {
     ssize_t count = retry_eintr([&] { return recv(fd, scratch, sizeof scratch, 0); });
     if (count > 0) continue;
     if (count == 0) return true;
@@ -148,7 +148,7 @@ void close_gently(int fd) {
     sock_close(fd);
     return;
   }
-  lingering.push_back(Lingering{fd, std::chrono::steady_clock::now() + linger_deadline});
+  lingering.push_back(Lingering{fd, std::chrono::steady_clock::now() + kLingerDeadline});
 }
 
 void linger_build(fd_set* read_set, int* highest) {

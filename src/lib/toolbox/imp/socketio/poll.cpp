@@ -12,7 +12,7 @@
 
 namespace SocketASync {
 
-uint8_t buffer[read_room];
+uint8_t buffer[kReadRoom];
 
 namespace detail {
 
@@ -32,7 +32,7 @@ void forget_closed(Connection* connection) {
 namespace {
 
 // How long a listener is not watched after accept ran out of descriptors or memory.
-constexpr auto accept_backoff = std::chrono::milliseconds(100);
+constexpr auto kAcceptBackoff = std::chrono::milliseconds(100);
 
 // Marks the pass as running until the pass ends, also by an exception of a callback.
 struct PassGuard {
@@ -71,7 +71,7 @@ void accept_one(Listener* listener) {
     // and the failure is written once until an accept succeeds again.
     if (!listener->accept_failing) Runtime.error("Socket error[accept]: %s\n", strerror(errno));
     listener->accept_failing = true;
-    listener->accept_resume = std::chrono::steady_clock::now() + accept_backoff;
+    listener->accept_resume = std::chrono::steady_clock::now() + kAcceptBackoff;
     return;
   }
   listener->accept_failing = false;
@@ -193,7 +193,7 @@ struct timeval poll_timeout(uint32_t milliseconds) {
 
 void poll_fd_set(int fd, fd_set* set, int* highest) {
   // A descriptor beyond the set would be written past its end.
-  TOOLBOX_CHECK(fd >= 0 && fd < select_limit);
+  TOOLBOX_CHECK(fd >= 0 && fd < kSelectLimit);
   FD_SET(fd, set);
   if (fd > *highest) *highest = fd;
 }

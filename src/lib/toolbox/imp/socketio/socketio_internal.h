@@ -20,20 +20,20 @@
 namespace SocketASync {
 
 // select's sets cover descriptors 0 to FD_SETSIZE - 1; nothing at or above it may be entered.
-constexpr int select_limit = FD_SETSIZE;
+constexpr int kSelectLimit = FD_SETSIZE;
 // Room of one read of a connection, and the size of the loop's shared receive buffer.
-constexpr uint32_t read_room = 4096;
+constexpr uint32_t kReadRoom = 4096;
 
 // The loop's receive buffer; a receiver's view of it is valid during the call only.
-extern uint8_t buffer[read_room];
+extern uint8_t buffer[kReadRoom];
 // What recv_chunk reads while it waits for a chunk; shared by all connections.
-extern uint8_t seed_buffer[read_room];
+extern uint8_t seed_buffer[kReadRoom];
 
 // Reads KORVEX_SOCKIO and sets the debug flags (run by msg_init).
 void genv_debug_set();
 
 // Enters fd in set and raises *highest to it.
-// REQUIRES: 0 <= fd < select_limit.
+// REQUIRES: 0 <= fd < kSelectLimit.
 void poll_fd_set(int fd, fd_set* set, int* highest);
 // Enters one connection in the sets; false when it is to be closed now.
 bool poll_build(Connection* connection, fd_set* read_set, fd_set* write_set, int* highest);
