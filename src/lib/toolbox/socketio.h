@@ -177,7 +177,7 @@ struct Encoder {
   Chunk* ready = nullptr;  // complete chunks not yet read, in arrival order
   bool streaming = false;  // an inbound message is being handed to callback
   bool want_header = true;
-  uint8_t header[4] = {0, 0, 0, 0};
+  uint8_t header[SOCKET_FRAME_HEADER_LENGTH] = {};
   uint32_t header_count = 0;
   Chunk* current = nullptr;  // the chunk being filled; meaningful only while !want_header
   bool failed = false;  // the stream is out of step: further input is dropped
