@@ -83,9 +83,7 @@ struct Connection {
   Block* send_head = nullptr;  // owned queue; head and tail both null or both set
   Block* send_tail = nullptr;
   bool has_receiver = false;
-  // Not read any more, accepts no new bytes, closed once drained. Also set by the loop when the
-  // peer ends its stream while bytes are queued for it.
-  bool closing = false;
+  bool closing = false;  // not read any more, accepts no new bytes, closed once drained
   Receiver receiver;
   std::string name;  // identity in log lines
   void* context = nullptr;
@@ -94,6 +92,9 @@ struct Connection {
   // Owned receive state of the framing: Encoding::ZeroTerminated::Encoder for zero_terminated,
   // Encoding::Chunked::Encoder for chunked. Read only when encoding is not none.
   void* encoder = nullptr;
+  // Set by the loop when the peer ended its stream while bytes were queued for it: the
+  // connection is not read any more but still takes new bytes, and is closed once drained.
+  bool input_ended = false;
 };
 
 // An outgoing connection. A Client pointer is usable as a Connection pointer.

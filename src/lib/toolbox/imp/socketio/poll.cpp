@@ -199,8 +199,10 @@ void poll_fd_set(int fd, fd_set* set, int* highest) {
 }
 
 bool poll_build(Connection* connection, fd_set* read_set, fd_set* write_set, int* highest) {
-  if (connection->closing && connection->send_head == nullptr) return false;
-  if (!connection->closing) poll_fd_set(connection->fd, read_set, highest);
+  // An ended stream stays readable: watching it would wake every pass for nothing.
+  bool unread = connection->closing || connection->input_ended;
+  if (unread && connection->send_head == nullptr) return false;
+  if (!unread) poll_fd_set(connection->fd, read_set, highest);
   if (connection->send_head != nullptr) poll_fd_set(connection->fd, write_set, highest);
   return true;
 }
@@ -214,10 +216,10 @@ bool poll_read_write(Connection* connection, fd_set* read_set, fd_set* write_set
       }
     } else if (count == 0) {
       if (genv_debug_info) Runtime.log("Connection lost named '%s'.\n", connection->name.c_str());
-      // The peer may have ended only its side and still wait for what is queued: that goes
-      // out first, as for a closing connection. A peer gone entirely fails the send.
+      // The peer may have ended only its side and still wait for what is queued, and for what
+      // the program queues after it: only the input ends. A peer gone entirely fails the send.
       if (connection->send_head == nullptr) return false;
-      connection->closing = true;
+      connection->input_ended = true;
     } else if (inspect_error("recv", connection, errno)) {
       return false;
     }
