@@ -289,8 +289,10 @@ extern bool genv_debug_verbose;
 
 // Starts the layer: reads KORVEX_SOCKIO and ignores SIGPIPE for the rest of the process.
 void msg_init();
-// Ends the layer: closes the descriptors of connections that are still finishing a gentle close.
-// Objects and their descriptors stay as they are until the process ends.
+// Ends the layer: closes the descriptors of connections that are still finishing a gentle close,
+// each after reading the input waiting on it without waiting for more, so that what was sent
+// on it still reaches the peer. Objects and their descriptors stay as they are until the
+// process ends.
 void msg_shutdown();
 
 // Closes a descriptor; returns the system's result.

@@ -1,5 +1,6 @@
 // The select loop: adoption, building the sets, reading, writing, accepting, closing, flush.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -562,6 +563,44 @@ TEST_F(PollTest, DescriptorIsOutOfTheConnectionsHandsWhenOnCloseRuns) {
     msg_shutdown();
     EXPECT_EQ(lingering_count(), 0u);
     EXPECT_FALSE(is_open(fd));
+  }
+}
+
+// msg_shutdown closes every lingering descriptor, but first reads the input waiting on it:
+// closing over unread input would reset the connection, and the peer would lose the part of
+// the last reply that was still on its way.
+TEST_F(PollTest, ShutdownReadsWaitingInputBeforeClosingLingeringDescriptors) {
+  auto waiting = [](int fd) {
+    int count = 0;
+    return ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
+  };
+  for (size_t sent : {size_t{0}, size_t{10}, size_t{200000}}) {
+    SCOPED_TRACE(sent);
+    Server server;
+    ASSERT_NE(server.listener, nullptr);
+    Peer peer = server.connect_peer();
+    Connection* c = server.accepted[0];
+    int fd = c->fd;
+    // Room for the whole reply and the whole request on our side, so that the reply leaves the
+    // queue and the request arrives while the peer reads nothing.
+    int room = 4 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+    std::string reply = StreamedReply::payload(1 << 20, 0);
+    Raw::send_raw_block(c, bytes(reply), static_cast<uint32_t>(reply.size()));
+    mark_close(c);
+    ASSERT_TRUE(pass_until([&] { return server.closed.size() == 1; }));
+    ASSERT_EQ(lingering_count(), 1u);
+    peer.write_all(std::string(sent, 'u'));
+    for (int i = 0; i < 5000 && waiting(fd) < static_cast<int>(sent); ++i) usleep(1000);
+    ASSERT_EQ(waiting(fd), static_cast<int>(sent));
+    msg_shutdown();
+    EXPECT_EQ(lingering_count(), 0u);
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "descriptor left open";
+    std::string received;
+    EXPECT_EQ(peer.read_to_end(&received), 0) << "the peer was reset";
+    EXPECT_EQ(received.size(), reply.size());
+    EXPECT_TRUE(received == reply);
   }
 }
 

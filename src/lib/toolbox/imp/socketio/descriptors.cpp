@@ -127,10 +127,11 @@ struct Lingering {
 
 std::vector<Lingering> lingering;
 
-// Discards what is readable. True when the stream ended or failed: nothing more can come.
-bool drain(int fd) {
+// Discards what is readable, in at most reads reads. True when the stream ended or failed:
+// nothing more can come.
+bool drain(int fd, int reads) {
   static uint8_t scratch[kReadRoom];
-  for (int i = 0; i < kDrainReads; ++i) {
+  for (int i = 0; i < reads; ++i) {
     ssize_t count = retry_eintr([&] { return recv(fd, scratch, sizeof scratch, 0); });
     if (count > 0) continue;
     if (count == 0) return true;
@@ -139,12 +140,26 @@ bool drain(int fd) {
   return false;
 }
 
+// Closes a descriptor that no pass will serve again. What is waiting on it is read first, as
+// the gentle close does, but at most a receive buffer's worth, so that a peer that keeps
+// sending cannot hold the caller.
+void close_lingering(int fd) {
+  int room = 0;
+  socklen_t size = sizeof room;
+  int reads = kDrainReads;
+  if (getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, &size) == 0 && room > 0) {
+    reads = room / static_cast<int>(kReadRoom) + 1;
+  }
+  drain(fd, reads);
+  sock_close(fd);
+}
+
 }  // namespace
 
 void close_gently(int fd) {
   // Closing with unread input makes the system send a reset, which makes the peer throw away
   // what it has received but not yet read: the tail of our last message.
-  if (shutdown(fd, SHUT_WR) == -1 || drain(fd)) {
+  if (shutdown(fd, SHUT_WR) == -1 || drain(fd, kDrainReads)) {
     sock_close(fd);
     return;
   }
@@ -166,7 +181,7 @@ void linger_build(fd_set* read_set, int* highest) {
 
 void linger_dispatch(fd_set* read_set) {
   for (auto it = lingering.begin(); it != lingering.end();) {
-    if (FD_ISSET(it->fd, read_set) && drain(it->fd)) {
+    if (FD_ISSET(it->fd, read_set) && drain(it->fd, kDrainReads)) {
       sock_close(it->fd);
       it = lingering.erase(it);
     } else {
@@ -176,7 +191,7 @@ void linger_dispatch(fd_set* read_set) {
 }
 
 void linger_close_all() {
-  for (const Lingering& entry : lingering) sock_close(entry.fd);
+  for (const Lingering& entry : lingering) close_lingering(entry.fd);
   lingering.clear();
 }
 

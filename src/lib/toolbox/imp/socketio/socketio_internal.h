@@ -89,7 +89,8 @@ void close_gently(int fd);
 void linger_build(fd_set* read_set, int* highest);
 // Discards input of readable lingering descriptors; closes those whose stream ended.
 void linger_dispatch(fd_set* read_set);
-// Closes every lingering descriptor now.
+// Closes every lingering descriptor now, after reading the input waiting on it: closing over
+// unread input would reset the connection.
 void linger_close_all();
 
 // True while a pass of poll runs (callbacks run inside it).
