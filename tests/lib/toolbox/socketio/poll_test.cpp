@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -566,14 +567,30 @@ TEST_F(PollTest, DescriptorIsOutOfTheConnectionsHandsWhenOnCloseRuns) {
   }
 }
 
+// Bytes waiting to be read on fd; -1 when fd is not an open socket.
+int waiting(int fd) {
+  int count = 0;
+  return ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
+}
+
+// Waits until count bytes are waiting on fd, without running a pass (a pass would read them).
+void await_input(int fd, int count) {
+  for (int i = 0; i < 5000 && waiting(fd) < count; ++i) usleep(1000);
+  ASSERT_EQ(waiting(fd), count);
+}
+
+// Makes room on our side for a whole reply and a whole request, so that the reply leaves the
+// queue and the request arrives while the peer reads nothing.
+void make_room(int fd) {
+  int room = 4 << 20;
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+}
+
 // msg_shutdown closes every lingering descriptor, but first reads the input waiting on it:
 // closing over unread input would reset the connection, and the peer would lose the part of
 // the last reply that was still on its way.
 TEST_F(PollTest, ShutdownReadsWaitingInputBeforeClosingLingeringDescriptors) {
-  auto waiting = [](int fd) {
-    int count = 0;
-    return ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
-  };
   for (size_t sent : {size_t{0}, size_t{10}, size_t{200000}}) {
     SCOPED_TRACE(sent);
     Server server;
@@ -581,19 +598,14 @@ TEST_F(PollTest, ShutdownReadsWaitingInputBeforeClosingLingeringDescriptors) {
     Peer peer = server.connect_peer();
     Connection* c = server.accepted[0];
     int fd = c->fd;
-    // Room for the whole reply and the whole request on our side, so that the reply leaves the
-    // queue and the request arrives while the peer reads nothing.
-    int room = 4 << 20;
-    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+    make_room(fd);
     std::string reply = StreamedReply::payload(1 << 20, 0);
     Raw::send_raw_block(c, bytes(reply), static_cast<uint32_t>(reply.size()));
     mark_close(c);
     ASSERT_TRUE(pass_until([&] { return server.closed.size() == 1; }));
     ASSERT_EQ(lingering_count(), 1u);
     peer.write_all(std::string(sent, 'u'));
-    for (int i = 0; i < 5000 && waiting(fd) < static_cast<int>(sent); ++i) usleep(1000);
-    ASSERT_EQ(waiting(fd), static_cast<int>(sent));
+    ASSERT_NO_FATAL_FAILURE(await_input(fd, static_cast<int>(sent)));
     msg_shutdown();
     EXPECT_EQ(lingering_count(), 0u);
     EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "descriptor left open";
@@ -602,6 +614,39 @@ TEST_F(PollTest, ShutdownReadsWaitingInputBeforeClosingLingeringDescriptors) {
     EXPECT_EQ(received.size(), reply.size());
     EXPECT_TRUE(received == reply);
   }
+}
+
+// A lingering descriptor is closed at its deadline also while the program calls poll with a
+// long time-out: the deadline ends the wait. Input that came after the last read is read
+// before that close, so the peer still gets the whole reply.
+TEST_F(PollTest, LingeringDeadlineEndsALongWait) {
+  auto child = run_in_child(nullptr, [] {
+    // The pass below would otherwise wait for an hour.
+    alarm(30);
+    Server server;
+    ASSERT_NE(server.listener, nullptr);
+    Peer peer = server.connect_peer();
+    Connection* c = server.accepted[0];
+    int fd = c->fd;
+    make_room(fd);
+    std::string reply = StreamedReply::payload(1 << 20, 0);
+    Raw::send_raw_block(c, bytes(reply), static_cast<uint32_t>(reply.size()));
+    mark_close(c);
+    ASSERT_TRUE(pass_until([&] { return server.closed.size() == 1; }));
+    ASSERT_EQ(lingering_count(), 1u);
+    poll(3600 * 1000);
+    peer.write_all("late");
+    ASSERT_NO_FATAL_FAILURE(await_input(fd, 4));
+    poll(0);
+    EXPECT_EQ(lingering_count(), 0u);
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "descriptor left open";
+    std::string received;
+    EXPECT_EQ(peer.read_to_end(&received), 0) << "the peer was reset";
+    EXPECT_EQ(received.size(), reply.size());
+    EXPECT_TRUE(received == reply);
+  });
+  EXPECT_EQ(child.status, 0) << "(" << 128 + SIGALRM << ": the long pass outlived the deadline)\n"
+                             << child.out << child.err;
 }
 
 TEST_F(PollTest, ErrorClassification) {

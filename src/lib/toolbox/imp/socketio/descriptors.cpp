@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -166,14 +167,16 @@ void close_gently(int fd) {
   lingering.push_back(Lingering{fd, std::chrono::steady_clock::now() + kLingerDeadline});
 }
 
-void linger_build(fd_set* read_set, int* highest) {
+void linger_build(fd_set* read_set, int* highest, uint32_t* wait) {
   auto now = std::chrono::steady_clock::now();
   for (auto it = lingering.begin(); it != lingering.end();) {
     if (now >= it->deadline) {
-      sock_close(it->fd);
+      close_lingering(it->fd);
       it = lingering.erase(it);
     } else {
       poll_fd_set(it->fd, read_set, highest);
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(it->deadline - now);
+      *wait = std::min<uint32_t>(*wait, static_cast<uint32_t>(left.count()));
       ++it;
     }
   }

@@ -149,7 +149,7 @@ void build(fd_set* read_set, fd_set* write_set, int* highest, uint32_t* wait) {
     it = running_state.endpoints.erase(it);
     delete endpoint;
   }
-  detail::linger_build(read_set, highest);
+  detail::linger_build(read_set, highest, wait);
 }
 
 void dispatch(fd_set* read_set, fd_set* write_set) {

@@ -85,12 +85,13 @@ int remove_stale_socket(const char* path, int type);
 // input is discarded until the peer ends the stream or a short deadline passes. What cannot
 // be finished now lingers and is finished by later passes.
 void close_gently(int fd);
-// Enters lingering descriptors in the read set; closes those past their deadline.
-void linger_build(fd_set* read_set, int* highest);
+// Enters lingering descriptors in the read set and shortens *wait (milliseconds) so that the
+// pass ends by the nearest deadline; closes those past their deadline.
+void linger_build(fd_set* read_set, int* highest, uint32_t* wait);
 // Discards input of readable lingering descriptors; closes those whose stream ended.
 void linger_dispatch(fd_set* read_set);
-// Closes every lingering descriptor now, after reading the input waiting on it: closing over
-// unread input would reset the connection.
+// Closes every lingering descriptor now. Like the close at a deadline, it reads the input
+// waiting on each first: closing over unread input would reset the connection.
 void linger_close_all();
 
 // True while a pass of poll runs (callbacks run inside it).
