@@ -332,8 +332,10 @@ Listener* create_listener(const char* path, void* context, AcceptCallback on_acc
 Listener* create_listener(const struct sockaddr* address, uint64_t length, void* context,
                           AcceptCallback on_accept, CloseCallback on_close);
 // Closes the listener and each of its connections (calling on_close for each, queued bytes
-// dropped) and frees them all. A listener in neither registry (destroyed already) is left alone.
-// REQUIRES: not called from inside a pass (from a callback).
+// dropped) and frees them all. A listener in neither registry is left alone.
+// REQUIRES: listener is live, and the call is not made from inside a pass (from a callback).
+// A second call with the same pointer is a caller error: once a later listener has been given
+// the freed address, the second call destroys that listener.
 void destroy_listener(Listener* listener);
 
 // The connect blocks until the connection stands or fails; a failed connect writes its line
