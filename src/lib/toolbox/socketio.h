@@ -83,9 +83,7 @@ struct Connection {
   Block* send_head = nullptr;  // owned queue; head and tail both null or both set
   Block* send_tail = nullptr;
   bool has_receiver = false;
-  // Not read any more, accepts no new bytes, closed once drained. Also set by the loop when the
-  // peer ends its stream while bytes are queued for it.
-  bool closing = false;
+  bool closing = false;  // not read any more, accepts no new bytes, closed once drained
   Receiver receiver;
   std::string name;  // identity in log lines
   void* context = nullptr;
@@ -94,6 +92,9 @@ struct Connection {
   // Owned receive state of the framing: Encoding::ZeroTerminated::Encoder for zero_terminated,
   // Encoding::Chunked::Encoder for chunked. Read only when encoding is not none.
   void* encoder = nullptr;
+  // Set by the loop when the peer ended its stream while bytes were queued for it: the
+  // connection is not read any more but still takes new bytes, and is closed once drained.
+  bool input_ended = false;
 };
 
 // An outgoing connection. A Client pointer is usable as a Connection pointer.
@@ -177,7 +178,7 @@ struct Encoder {
   Chunk* ready = nullptr;  // complete chunks not yet read, in arrival order
   bool streaming = false;  // an inbound message is being handed to callback
   bool want_header = true;
-  uint8_t header[4] = {0, 0, 0, 0};
+  uint8_t header[SOCKET_FRAME_HEADER_LENGTH] = {};
   uint32_t header_count = 0;
   Chunk* current = nullptr;  // the chunk being filled; meaningful only while !want_header
   bool failed = false;  // the stream is out of step: further input is dropped
@@ -288,8 +289,10 @@ extern bool genv_debug_verbose;
 
 // Starts the layer: reads KORVEX_SOCKIO and ignores SIGPIPE for the rest of the process.
 void msg_init();
-// Ends the layer: closes the descriptors of connections that are still finishing a gentle close.
-// Objects and their descriptors stay as they are until the process ends.
+// Ends the layer: closes the descriptors of connections that are still finishing a gentle close,
+// each after reading the input waiting on it without waiting for more, so that what was sent
+// on it still reaches the peer. Objects and their descriptors stay as they are until the
+// process ends.
 void msg_shutdown();
 
 // Closes a descriptor; returns the system's result.
@@ -329,8 +332,10 @@ Listener* create_listener(const char* path, void* context, AcceptCallback on_acc
 Listener* create_listener(const struct sockaddr* address, uint64_t length, void* context,
                           AcceptCallback on_accept, CloseCallback on_close);
 // Closes the listener and each of its connections (calling on_close for each, queued bytes
-// dropped) and frees them all. A listener in neither registry (destroyed already) is left alone.
-// REQUIRES: not called from inside a pass (from a callback).
+// dropped) and frees them all. A listener in neither registry is left alone.
+// REQUIRES: listener is live, and the call is not made from inside a pass (from a callback).
+// A second call with the same pointer is a caller error: once a later listener has been given
+// the freed address, the second call destroys that listener.
 void destroy_listener(Listener* listener);
 
 // The connect blocks until the connection stands or fails; a failed connect writes its line

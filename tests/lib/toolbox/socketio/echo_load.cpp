@@ -17,8 +17,9 @@
 // A speed run follows, over one TCP connection at a time to a fresh server process: a ping-pong
 // of small messages, each sent only after the previous echo arrived whole, plain and with each
 // framing, reported against plain echo on the same loop; and a bulk transfer into and out of
-// the layer, reported against a plain blocking receiver and sender. It checks the bytes, never
-// the times: the ratios are printed.
+// the layer (the client of the transfer out ends its side after its request), reported against
+// a plain blocking receiver and sender. It checks the bytes, never the times: the ratios are
+// printed.
 //
 // Usage: socketio_echo_load [clients [messages [largest message in bytes [exchanges [bulk MB]]]]]
 #include <fcntl.h>
@@ -688,11 +689,15 @@ double bulk(uint16_t port, char mode, bool into_server) {
       const uint8_t request = 1;
       ok = send_all(fd, &request, 1);
     }
+    // As a downloading client may, it ends its side once it has asked: the whole transfer and
+    // then an orderly end must still come.
+    ok = ok && shutdown(fd, SHUT_WR) == 0;
     for (uint64_t left = g_bulk_bytes; left > 0 && ok;) {
       ssize_t n = recv(fd, buffer.data(), std::min<uint64_t>(left, buffer.size()), 0);
       ok = n > 0;
       if (ok) left -= static_cast<uint64_t>(n);
     }
+    ok = ok && recv(fd, buffer.data(), buffer.size(), 0) == 0;
   }
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   close(fd);

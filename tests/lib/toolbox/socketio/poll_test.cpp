@@ -1,9 +1,13 @@
 // The select loop: adoption, building the sets, reading, writing, accepting, closing, flush.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -308,6 +312,179 @@ TEST_F(PollTest, PeerThatEndsItsSideStillGetsTheReply) {
   }
 }
 
+// A reply streamed over many passes, as a program that streams data writes it: a few blocks
+// kept queued and topped up after every pass, as plain blocks or as one chunked message.
+class StreamedReply {
+ public:
+  StreamedReply(Connection* connection, uint32_t framing, size_t total)
+      : connection_(connection), framing_(framing), left_(total) {
+    if (framing_ == Encoding::chunked) outbound_.reset(Message::create_outbound(connection_));
+  }
+  // Called after every pass while the connection is open.
+  void top_up() {
+    while (left_ > 0 && queue_length(connection_) < kQueued) {
+      size_t size = std::min(left_, kBlock);
+      std::string piece = payload(size, sent_);
+      if (outbound_) {
+        outbound_->send_chunk(piece.data(), static_cast<uint32_t>(size));
+      } else {
+        Raw::send_raw_block(connection_, bytes(piece), static_cast<uint32_t>(size));
+      }
+      sent_ += size;
+      left_ -= size;
+    }
+    if (left_ == 0 && outbound_) Message::finalize_outbound(outbound_.release());
+  }
+  // The bytes of the reply, at offset from its start.
+  static std::string payload(size_t size, size_t offset) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+      size_t at = offset + i;
+      bytes[i] = static_cast<char>(at * 7 + at / 65521);
+    }
+    return bytes;
+  }
+
+ private:
+  static constexpr size_t kBlock = 65536;
+  static constexpr size_t kQueued = 4;
+  Connection* connection_;
+  uint32_t framing_;
+  size_t left_;
+  size_t sent_ = 0;
+  std::unique_ptr<Message::Outbound> outbound_;
+};
+
+// The payload of a chunked message on the wire; false when the bytes are not exactly one
+// message with its end mark.
+bool unchunk(const std::string& wire, std::string* payload) {
+  size_t at = 0;
+  for (;;) {
+    if (wire.size() - at < 4) return false;
+    const auto* header = reinterpret_cast<const uint8_t*>(wire.data() + at);
+    uint32_t size = uint32_t{header[0]} << 24 | uint32_t{header[1]} << 16 |
+                    uint32_t{header[2]} << 8 | header[3];
+    at += 4;
+    if (size == 0) return at == wire.size();
+    if (wire.size() - at < size) return false;
+    payload->append(wire, at, size);
+    at += size;
+  }
+}
+
+void read_request(void*, Message::Inbound* inbound) {
+  std::vector<char> chunk;
+  for (uint32_t size; (size = inbound->recv_chunk(nullptr, 0)) != 0;) {
+    chunk.resize(size);
+    inbound->recv_chunk(chunk.data(), size);
+  }
+}
+
+// A client that ends its side after its request still gets the whole of a reply that the
+// program writes over many passes after that end, and then an orderly end of stream.
+TEST_F(PollTest, PeerThatEndsItsSideGetsAReplyWrittenAfterItsEnd) {
+  const size_t total = size_t{8} << 20;
+  for (uint32_t framing : {Encoding::none, Encoding::chunked}) {
+    SCOPED_TRACE(framing == Encoding::none ? "plain blocks" : "chunked message");
+    Server server;
+    ASSERT_NE(server.listener, nullptr);
+    Peer peer = server.connect_peer();
+    Connection* c = server.accepted[0];
+    std::string request = "get";
+    if (framing == Encoding::chunked) {
+      Encoding::Chunked::create_encoding(c, read_request);
+      request = std::string("\0\0\0\3get\0\0\0\0", 11);
+    }
+    std::string wire;
+    int read_failure = -1;
+    std::thread client([&] {
+      peer.write_all(request);
+      shutdown(peer.fd(), SHUT_WR);
+      read_failure = peer.read_to_end(&wire);
+    });
+    StreamedReply reply(c, framing, total);
+    for (int pass = 0; pass < 5000 && server.closed.empty(); ++pass) {
+      poll(10);
+      if (server.closed.empty()) reply.top_up();
+    }
+    // Unblocks the client's read when the connection was never closed.
+    if (server.closed.empty()) shutdown(peer.fd(), SHUT_RDWR);
+    client.join();
+    EXPECT_EQ(server.closed.size(), 1u);
+    EXPECT_EQ(read_failure, 0);
+    std::string received = wire;
+    if (framing == Encoding::chunked) {
+      received.clear();
+      EXPECT_TRUE(unchunk(wire, &received)) << wire.size() << " bytes on the wire";
+    }
+    EXPECT_EQ(received.size(), total);
+    EXPECT_TRUE(received == StreamedReply::payload(total, 0));
+  }
+}
+
+// Once the peer ended its side, its connection is no longer read: select must not report the
+// end of stream again pass after pass. The program's sends are still taken, and a reset still
+// ends the connection at once, dropping what is queued.
+TEST_F(PollTest, PeerThatEndedItsSideIsNotReadAgain) {
+  auto child = run_in_child("DEBUG", [] {
+    Server server;
+    ASSERT_NE(server.listener, nullptr);
+    server.receiver = collect;
+    Peer peer = server.connect_peer();
+    Connection* c = server.accepted[0];
+    // The peer never reads: with small buffers the queue cannot drain.
+    int small = 4096;
+    setsockopt(c->fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    std::string block(1 << 20, 'b');
+    Raw::send_raw_block(c, bytes(block), static_cast<uint32_t>(block.size()));
+    shutdown(peer.fd(), SHUT_WR);
+    for (int i = 0; i < 50; ++i) poll(10);
+    ASSERT_TRUE(server.listed(c));
+    size_t queued = queue_length(c);
+    Raw::send_raw_block(c, bytes("later"), 5);
+    EXPECT_EQ(queue_length(c), queued + 1);
+    printf("name=%s\n", c->name.c_str());
+    fflush(stdout);
+    peer.reset();
+    EXPECT_TRUE(pass_until([&] { return server.closed.size() == 1; }, 100));
+  });
+  EXPECT_EQ(child.status, 0) << child.out << child.err;
+  size_t at = child.out.find("name=");
+  ASSERT_NE(at, std::string::npos);
+  std::string name = child.out.substr(at + 5, child.out.find('\n', at) - at - 5);
+  std::string lost = "Connection lost named '" + name + "'.\n";
+  size_t first = child.out.find(lost);
+  EXPECT_NE(first, std::string::npos) << child.out;
+  EXPECT_EQ(child.out.find(lost, first + 1), std::string::npos) << "read again:\n" << child.out;
+  // Closed by the failed send, not drained through the build step.
+  EXPECT_EQ(child.out.find("Closing connection on 'srv' named '" + name + "'.\n"), std::string::npos)
+      << child.out;
+}
+
+// flush waits for a connection whose peer ended its side only until its queue is out; the
+// connection is closed at the next pass.
+TEST_F(PollTest, FlushEndsForAPeerThatEndedItsSide) {
+  Server server;
+  ASSERT_NE(server.listener, nullptr);
+  server.receiver = collect;
+  Peer peer = server.connect_peer();
+  Connection* c = server.accepted[0];
+  std::string data = StreamedReply::payload(3000000, 0);
+  Raw::send_raw_block(c, bytes(data), static_cast<uint32_t>(data.size()));
+  shutdown(peer.fd(), SHUT_WR);
+  std::string received;
+  int read_failure = -1;
+  std::thread reader([&] { read_failure = peer.read_to_end(&received); });
+  flush();
+  bool closed = pass_until([&] { return server.closed.size() == 1; }, 100);
+  if (!closed) shutdown(peer.fd(), SHUT_RDWR);
+  reader.join();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(read_failure, 0);
+  EXPECT_EQ(received.size(), data.size());
+  EXPECT_TRUE(received == data);
+}
+
 // Out of descriptors, accept fails while the peer keeps waiting: the listener rests instead of
 // waking every pass, the failure is written once, and accepting resumes by itself.
 TEST_F(PollTest, AcceptOutOfDescriptorsRestsTheListener) {
@@ -388,6 +565,88 @@ TEST_F(PollTest, DescriptorIsOutOfTheConnectionsHandsWhenOnCloseRuns) {
     EXPECT_EQ(lingering_count(), 0u);
     EXPECT_FALSE(is_open(fd));
   }
+}
+
+// Bytes waiting to be read on fd; -1 when fd is not an open socket.
+int waiting(int fd) {
+  int count = 0;
+  return ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
+}
+
+// Waits until count bytes are waiting on fd, without running a pass (a pass would read them).
+void await_input(int fd, int count) {
+  for (int i = 0; i < 5000 && waiting(fd) < count; ++i) usleep(1000);
+  ASSERT_EQ(waiting(fd), count);
+}
+
+// Makes room on our side for a whole reply and a whole request, so that the reply leaves the
+// queue and the request arrives while the peer reads nothing.
+void make_room(int fd) {
+  int room = 4 << 20;
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+}
+
+// msg_shutdown closes every lingering descriptor, but first reads the input waiting on it:
+// closing over unread input would reset the connection, and the peer would lose the part of
+// the last reply that was still on its way.
+TEST_F(PollTest, ShutdownReadsWaitingInputBeforeClosingLingeringDescriptors) {
+  for (size_t sent : {size_t{0}, size_t{10}, size_t{200000}}) {
+    SCOPED_TRACE(sent);
+    Server server;
+    ASSERT_NE(server.listener, nullptr);
+    Peer peer = server.connect_peer();
+    Connection* c = server.accepted[0];
+    int fd = c->fd;
+    make_room(fd);
+    std::string reply = StreamedReply::payload(1 << 20, 0);
+    Raw::send_raw_block(c, bytes(reply), static_cast<uint32_t>(reply.size()));
+    mark_close(c);
+    ASSERT_TRUE(pass_until([&] { return server.closed.size() == 1; }));
+    ASSERT_EQ(lingering_count(), 1u);
+    peer.write_all(std::string(sent, 'u'));
+    ASSERT_NO_FATAL_FAILURE(await_input(fd, static_cast<int>(sent)));
+    msg_shutdown();
+    EXPECT_EQ(lingering_count(), 0u);
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "descriptor left open";
+    std::string received;
+    EXPECT_EQ(peer.read_to_end(&received), 0) << "the peer was reset";
+    EXPECT_EQ(received.size(), reply.size());
+    EXPECT_TRUE(received == reply);
+  }
+}
+
+// A lingering descriptor is closed at its deadline also while the program calls poll with a
+// long time-out: the deadline ends the wait. Input that came after the last read is read
+// before that close, so the peer still gets the whole reply.
+TEST_F(PollTest, LingeringDeadlineEndsALongWait) {
+  auto child = run_in_child(nullptr, [] {
+    // The pass below would otherwise wait for an hour.
+    alarm(30);
+    Server server;
+    ASSERT_NE(server.listener, nullptr);
+    Peer peer = server.connect_peer();
+    Connection* c = server.accepted[0];
+    int fd = c->fd;
+    make_room(fd);
+    std::string reply = StreamedReply::payload(1 << 20, 0);
+    Raw::send_raw_block(c, bytes(reply), static_cast<uint32_t>(reply.size()));
+    mark_close(c);
+    ASSERT_TRUE(pass_until([&] { return server.closed.size() == 1; }));
+    ASSERT_EQ(lingering_count(), 1u);
+    poll(3600 * 1000);
+    peer.write_all("late");
+    ASSERT_NO_FATAL_FAILURE(await_input(fd, 4));
+    poll(0);
+    EXPECT_EQ(lingering_count(), 0u);
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "descriptor left open";
+    std::string received;
+    EXPECT_EQ(peer.read_to_end(&received), 0) << "the peer was reset";
+    EXPECT_EQ(received.size(), reply.size());
+    EXPECT_TRUE(received == reply);
+  });
+  EXPECT_EQ(child.status, 0) << "(" << 128 + SIGALRM << ": the long pass outlived the deadline)\n"
+                             << child.out << child.err;
 }
 
 TEST_F(PollTest, ErrorClassification) {

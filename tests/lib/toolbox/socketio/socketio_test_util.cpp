@@ -1,7 +1,6 @@
 #include "socketio_test_util.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -103,8 +102,6 @@ void Peer::reset() {
   setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
   close();
 }
-
-void Peer::set_nonblocking() { fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK); }
 
 void Peer::write_all(const std::string& data) {
   size_t done = 0;

@@ -62,7 +62,6 @@ class Peer {
   void close();
   // Closes with a reset instead of an orderly end of stream.
   void reset();
-  void set_nonblocking();
   // Writes all bytes (blocking).
   void write_all(const std::string& data);
   // Reads what is there without waiting; appends it to out. False once the stream ended or a

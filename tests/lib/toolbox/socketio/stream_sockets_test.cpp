@@ -353,8 +353,9 @@ TEST_F(StreamSocketsTest, ListenerDestroyedBeforeTheFirstPassIsNeverServed) {
   EXPECT_EQ(accepted, 0);
 }
 
-// Only a listener that the layer holds is destroyed: a second destroy, or one of a listener
-// the layer never had, reads and frees nothing (the sanitizer run watches the memory).
+// Only a listener that the layer holds is destroyed: a second destroy (a caller error, caught
+// only while no later listener has the freed address), or one of a listener the layer never
+// had, reads and frees nothing (the sanitizer run watches the memory).
 TEST_F(StreamSocketsTest, DestroyListenerLeavesAListenerItDoesNotHoldAlone) {
   Listener* listener = create_listener("127.0.0.1", "0", nullptr, nullptr, no_context, ignore_close);
   ASSERT_NE(listener, nullptr);

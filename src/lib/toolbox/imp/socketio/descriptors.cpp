@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -33,9 +34,9 @@ void set_no_delay(int fd) {
 }
 
 bool refuse_unselectable(int fd, const char* what) {
-  if (fd < select_limit) return false;
+  if (fd < kSelectLimit) return false;
   Runtime.error("Socket descriptor %d of '%s' is beyond the select limit of %d!\n", fd, what,
-                select_limit);
+                kSelectLimit);
   return true;
 }
 
@@ -116,9 +117,9 @@ int remove_stale_socket(const char* path, int type) {
 namespace {
 
 // How long a closed connection waits for its peer to end the stream.
-constexpr auto linger_deadline = std::chrono::seconds(2);
+constexpr auto kLingerDeadline = std::chrono::seconds(2);
 // Reads per descriptor and call, so that a peer that keeps sending cannot hold the loop.
-constexpr int drain_reads = 16;
+constexpr int kDrainReads = 16;
 
 struct Lingering {
   int fd;
@@ -127,10 +128,11 @@ struct Lingering {
 
 std::vector<Lingering> lingering;
 
-// Discards what is readable. True when the stream ended or failed: nothing more can come.
-bool drain(int fd) {
-  static uint8_t scratch[read_room];
-  for (int i = 0; i < drain_reads; ++i) {
+// Discards what is readable, in at most reads reads. True when the stream ended or failed:
+// nothing more can come.
+bool drain(int fd, int reads) {
+  static uint8_t scratch[kReadRoom];
+  for (int i = 0; i < reads; ++i) {
     ssize_t count = retry_eintr([&] { return recv(fd, scratch, sizeof scratch, 0); });
     if (count > 0) continue;
     if (count == 0) return true;
@@ -139,26 +141,42 @@ bool drain(int fd) {
   return false;
 }
 
+// Closes a descriptor that no pass will serve again. What is waiting on it is read first, as
+// the gentle close does, but at most a receive buffer's worth, so that a peer that keeps
+// sending cannot hold the caller.
+void close_lingering(int fd) {
+  int room = 0;
+  socklen_t size = sizeof room;
+  int reads = kDrainReads;
+  if (getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, &size) == 0 && room > 0) {
+    reads = room / static_cast<int>(kReadRoom) + 1;
+  }
+  drain(fd, reads);
+  sock_close(fd);
+}
+
 }  // namespace
 
 void close_gently(int fd) {
   // Closing with unread input makes the system send a reset, which makes the peer throw away
   // what it has received but not yet read: the tail of our last message.
-  if (shutdown(fd, SHUT_WR) == -1 || drain(fd)) {
+  if (shutdown(fd, SHUT_WR) == -1 || drain(fd, kDrainReads)) {
     sock_close(fd);
     return;
   }
-  lingering.push_back(Lingering{fd, std::chrono::steady_clock::now() + linger_deadline});
+  lingering.push_back(Lingering{fd, std::chrono::steady_clock::now() + kLingerDeadline});
 }
 
-void linger_build(fd_set* read_set, int* highest) {
+void linger_build(fd_set* read_set, int* highest, uint32_t* wait) {
   auto now = std::chrono::steady_clock::now();
   for (auto it = lingering.begin(); it != lingering.end();) {
     if (now >= it->deadline) {
-      sock_close(it->fd);
+      close_lingering(it->fd);
       it = lingering.erase(it);
     } else {
       poll_fd_set(it->fd, read_set, highest);
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(it->deadline - now);
+      *wait = std::min<uint32_t>(*wait, static_cast<uint32_t>(left.count()));
       ++it;
     }
   }
@@ -166,7 +184,7 @@ void linger_build(fd_set* read_set, int* highest) {
 
 void linger_dispatch(fd_set* read_set) {
   for (auto it = lingering.begin(); it != lingering.end();) {
-    if (FD_ISSET(it->fd, read_set) && drain(it->fd)) {
+    if (FD_ISSET(it->fd, read_set) && drain(it->fd, kDrainReads)) {
       sock_close(it->fd);
       it = lingering.erase(it);
     } else {
@@ -176,7 +194,7 @@ void linger_dispatch(fd_set* read_set) {
 }
 
 void linger_close_all() {
-  for (const Lingering& entry : lingering) sock_close(entry.fd);
+  for (const Lingering& entry : lingering) close_lingering(entry.fd);
   lingering.clear();
 }
 

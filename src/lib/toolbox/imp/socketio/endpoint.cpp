@@ -12,12 +12,12 @@ namespace SocketASync {
 
 namespace {
 
-// Wire format of a prefixed datagram: the prefix, then 0 to payload_limit bytes.
-constexpr uint8_t prefix[4] = {'Q', 'E', 'R', 'N'};
-constexpr size_t prefix_size = sizeof prefix;
-constexpr size_t payload_limit = SOCKET_MSG_MAX_LENGTH - prefix_size;
+// Wire format of a prefixed datagram: kPrefix, then 0 to kPayloadLimit bytes.
+constexpr uint8_t kPrefix[4] = {'Q', 'E', 'R', 'N'};
+constexpr size_t kPrefixSize = sizeof kPrefix;
+constexpr size_t kPayloadLimit = SOCKET_MSG_MAX_LENGTH - kPrefixSize;
 // The largest datagram must fit in the socket buffers, with room for the system's overhead.
-constexpr int socket_buffer_floor = 65536 + 16384;
+constexpr int kSocketBufferFloor = 65536 + 16384;
 
 uint8_t msg[SOCKET_MSG_MAX_LENGTH + 1];
 uint8_t b_raw[SOCKET_MSG_MAX_LENGTH];
@@ -25,10 +25,10 @@ uint8_t b_raw[SOCKET_MSG_MAX_LENGTH];
 void raise_socket_buffer(int fd, int option) {
   int current = 0;
   socklen_t size = sizeof current;
-  if (getsockopt(fd, SOL_SOCKET, option, &current, &size) == 0 && current >= socket_buffer_floor) {
+  if (getsockopt(fd, SOL_SOCKET, option, &current, &size) == 0 && current >= kSocketBufferFloor) {
     return;
   }
-  int wanted = socket_buffer_floor;
+  int wanted = kSocketBufferFloor;
   setsockopt(fd, SOL_SOCKET, option, &wanted, sizeof wanted);
 }
 
@@ -76,14 +76,14 @@ bool endpoint_sendto(EndPoint* endpoint, const char* destination, const uint8_t*
   if (!detail::unix_path_fits(destination, "Unix domain socket path is to long (%ld)!\n")) {
     return false;
   }
-  if (length > payload_limit) return false;
+  if (length > kPayloadLimit) return false;
   const uint8_t* datagram = payload;
   size_t size = length;
   if (!raw) {
-    memcpy(msg, prefix, prefix_size);
-    if (length > 0) memcpy(msg + prefix_size, payload, length);
+    memcpy(msg, kPrefix, kPrefixSize);
+    if (length > 0) memcpy(msg + kPrefixSize, payload, length);
     datagram = msg;
-    size = length + prefix_size;
+    size = length + kPrefixSize;
   }
   struct sockaddr_un address;
   socklen_t address_length;
@@ -140,16 +140,16 @@ bool poll_endpoint(EndPoint* endpoint, fd_set* readable) {
   const uint8_t* payload = b_raw;
   size_t length = static_cast<size_t>(count);
   if (!endpoint->raw) {
-    if (length < prefix_size) return false;
-    if (memcmp(b_raw, prefix, prefix_size) != 0) {
+    if (length < kPrefixSize) return false;
+    if (memcmp(b_raw, kPrefix, kPrefixSize) != 0) {
       if (genv_debug_info) {
         Runtime.error("EndPoint '%s' received message with incorrect prefix!\n",
                       endpoint->name.c_str());
       }
       return false;
     }
-    payload += prefix_size;
-    length -= prefix_size;
+    payload += kPrefixSize;
+    length -= kPrefixSize;
   }
   if (endpoint->on_receive) {
     endpoint->on_receive(endpoint->context, payload, static_cast<uint16_t>(length), sender_path,

@@ -16,11 +16,11 @@
 
 namespace SocketASync {
 
-uint8_t seed_buffer[read_room];
+uint8_t seed_buffer[kReadRoom];
 
 namespace {
 
-const char connection_lost[] = "Connection lost when reading a message";
+const char kConnectionLost[] = "Connection lost when reading a message";
 
 Encoding::ZeroTerminated::Encoder* zero_terminated_encoder(Connection* connection) {
   return static_cast<Encoding::ZeroTerminated::Encoder*>(connection->encoder);
@@ -74,7 +74,7 @@ uint32_t recv_blocked(Connection* connection, void* destination, uint32_t room) 
     if (count > 0) return static_cast<uint32_t>(count);
     if (count == 0) {
       mark_close(connection);
-      throw Error(Error::io_failure, connection_lost);
+      throw Error(Error::io_failure, kConnectionLost);
     }
     int error_number = errno;
     if (inspect_error("recv_blocked", connection, error_number)) {
@@ -302,7 +302,7 @@ uint32_t Inbound::recv_chunk(void* destination, uint32_t room) {
   }
   while (encoder->ready == nullptr) {
     // The rest of this message can never arrive.
-    if (encoder->failed) throw Error(Error::io_failure, connection_lost);
+    if (encoder->failed) throw Error(Error::io_failure, kConnectionLost);
     uint32_t count = recv_blocked(connection, seed_buffer, sizeof seed_buffer);
     Encoding::Chunked::collect(seed_buffer, count, nullptr, connection);
   }

@@ -12,7 +12,7 @@
 
 namespace SocketASync {
 
-uint8_t buffer[read_room];
+uint8_t buffer[kReadRoom];
 
 namespace detail {
 
@@ -32,7 +32,7 @@ void forget_closed(Connection* connection) {
 namespace {
 
 // How long a listener is not watched after accept ran out of descriptors or memory.
-constexpr auto accept_backoff = std::chrono::milliseconds(100);
+constexpr auto kAcceptBackoff = std::chrono::milliseconds(100);
 
 // Marks the pass as running until the pass ends, also by an exception of a callback.
 struct PassGuard {
@@ -71,7 +71,7 @@ void accept_one(Listener* listener) {
     // and the failure is written once until an accept succeeds again.
     if (!listener->accept_failing) Runtime.error("Socket error[accept]: %s\n", strerror(errno));
     listener->accept_failing = true;
-    listener->accept_resume = std::chrono::steady_clock::now() + accept_backoff;
+    listener->accept_resume = std::chrono::steady_clock::now() + kAcceptBackoff;
     return;
   }
   listener->accept_failing = false;
@@ -149,7 +149,7 @@ void build(fd_set* read_set, fd_set* write_set, int* highest, uint32_t* wait) {
     it = running_state.endpoints.erase(it);
     delete endpoint;
   }
-  detail::linger_build(read_set, highest);
+  detail::linger_build(read_set, highest, wait);
 }
 
 void dispatch(fd_set* read_set, fd_set* write_set) {
@@ -193,14 +193,16 @@ struct timeval poll_timeout(uint32_t milliseconds) {
 
 void poll_fd_set(int fd, fd_set* set, int* highest) {
   // A descriptor beyond the set would be written past its end.
-  TOOLBOX_CHECK(fd >= 0 && fd < select_limit);
+  TOOLBOX_CHECK(fd >= 0 && fd < kSelectLimit);
   FD_SET(fd, set);
   if (fd > *highest) *highest = fd;
 }
 
 bool poll_build(Connection* connection, fd_set* read_set, fd_set* write_set, int* highest) {
-  if (connection->closing && connection->send_head == nullptr) return false;
-  if (!connection->closing) poll_fd_set(connection->fd, read_set, highest);
+  // An ended stream stays readable: watching it would wake every pass for nothing.
+  bool unread = connection->closing || connection->input_ended;
+  if (unread && connection->send_head == nullptr) return false;
+  if (!unread) poll_fd_set(connection->fd, read_set, highest);
   if (connection->send_head != nullptr) poll_fd_set(connection->fd, write_set, highest);
   return true;
 }
@@ -214,10 +216,10 @@ bool poll_read_write(Connection* connection, fd_set* read_set, fd_set* write_set
       }
     } else if (count == 0) {
       if (genv_debug_info) Runtime.log("Connection lost named '%s'.\n", connection->name.c_str());
-      // The peer may have ended only its side and still wait for what is queued: that goes
-      // out first, as for a closing connection. A peer gone entirely fails the send.
+      // The peer may have ended only its side and still wait for what is queued, and for what
+      // the program queues after it: only the input ends. A peer gone entirely fails the send.
       if (connection->send_head == nullptr) return false;
-      connection->closing = true;
+      connection->input_ended = true;
     } else if (inspect_error("recv", connection, errno)) {
       return false;
     }

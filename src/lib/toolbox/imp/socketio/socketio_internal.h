@@ -20,20 +20,20 @@
 namespace SocketASync {
 
 // select's sets cover descriptors 0 to FD_SETSIZE - 1; nothing at or above it may be entered.
-constexpr int select_limit = FD_SETSIZE;
+constexpr int kSelectLimit = FD_SETSIZE;
 // Room of one read of a connection, and the size of the loop's shared receive buffer.
-constexpr uint32_t read_room = 4096;
+constexpr uint32_t kReadRoom = 4096;
 
 // The loop's receive buffer; a receiver's view of it is valid during the call only.
-extern uint8_t buffer[read_room];
+extern uint8_t buffer[kReadRoom];
 // What recv_chunk reads while it waits for a chunk; shared by all connections.
-extern uint8_t seed_buffer[read_room];
+extern uint8_t seed_buffer[kReadRoom];
 
 // Reads KORVEX_SOCKIO and sets the debug flags (run by msg_init).
 void genv_debug_set();
 
 // Enters fd in set and raises *highest to it.
-// REQUIRES: 0 <= fd < select_limit.
+// REQUIRES: 0 <= fd < kSelectLimit.
 void poll_fd_set(int fd, fd_set* set, int* highest);
 // Enters one connection in the sets; false when it is to be closed now.
 bool poll_build(Connection* connection, fd_set* read_set, fd_set* write_set, int* highest);
@@ -85,11 +85,13 @@ int remove_stale_socket(const char* path, int type);
 // input is discarded until the peer ends the stream or a short deadline passes. What cannot
 // be finished now lingers and is finished by later passes.
 void close_gently(int fd);
-// Enters lingering descriptors in the read set; closes those past their deadline.
-void linger_build(fd_set* read_set, int* highest);
+// Enters lingering descriptors in the read set and shortens *wait (milliseconds) so that the
+// pass ends by the nearest deadline; closes those past their deadline.
+void linger_build(fd_set* read_set, int* highest, uint32_t* wait);
 // Discards input of readable lingering descriptors; closes those whose stream ended.
 void linger_dispatch(fd_set* read_set);
-// Closes every lingering descriptor now.
+// Closes every lingering descriptor now. Like the close at a deadline, it reads the input
+// waiting on each first: closing over unread input would reset the connection.
 void linger_close_all();
 
 // True while a pass of poll runs (callbacks run inside it).

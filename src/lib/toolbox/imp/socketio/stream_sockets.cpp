@@ -19,7 +19,7 @@ namespace SocketASync {
 
 namespace {
 
-constexpr int listen_backlog = 10;
+constexpr int kListenBacklog = 10;
 
 using AddressList = std::unique_ptr<struct addrinfo, decltype(&freeaddrinfo)>;
 
@@ -130,7 +130,7 @@ Listener* create_listener(const char* host, const char* service, const char* nam
   }
   if (genv_debug_info) Runtime.log("Socket open: %s -> %d [%s].\n", service, fd.get(), label);
   results.reset();
-  if (listen(fd.get(), listen_backlog) == -1) {
+  if (listen(fd.get(), kListenBacklog) == -1) {
     Runtime.error("Socket[%s] not open: %s\n", service, strerror(errno));
     return nullptr;
   }
@@ -156,7 +156,7 @@ Listener* create_listener(const char* path, void* context, AcceptCallback on_acc
     Runtime.error("Unable to bind socket to '%s': %s\n", path, strerror(errno));
     return nullptr;
   }
-  if (listen(fd.get(), listen_backlog) == -1) {
+  if (listen(fd.get(), kListenBacklog) == -1) {
     Runtime.error("Unable to listen on '%s': %s\n", path, strerror(errno));
     return nullptr;
   }
@@ -180,7 +180,7 @@ Listener* create_listener(const struct sockaddr* address, uint64_t length, void*
     Runtime.error("Socket not open: %s\n", strerror(errno));
     return nullptr;
   }
-  if (listen(fd.get(), listen_backlog) == -1) {
+  if (listen(fd.get(), kListenBacklog) == -1) {
     Runtime.error("Socket not open: %s\n", strerror(errno));
     return nullptr;
   }
