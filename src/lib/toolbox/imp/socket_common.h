@@ -46,8 +46,8 @@ inline uint32_t get_be32(const uint8_t* in) {
 }
 
 // Ends a chunked stream: a chunk header announcing 0 bytes.
-inline constexpr uint8_t chunk_end_mark[SOCKET_FRAME_HEADER_LENGTH] = {0, 0, 0, 0};
+inline constexpr uint8_t kChunkEndMark[SOCKET_FRAME_HEADER_LENGTH] = {0, 0, 0, 0};
 // Ends a zero-terminated message.
-inline constexpr uint8_t zero_terminated_end_mark[1] = {0};
+inline constexpr uint8_t kZeroTerminatedEndMark[1] = {0};
 
 }  // namespace toolbox_imp

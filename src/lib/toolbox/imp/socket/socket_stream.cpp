@@ -155,7 +155,7 @@ int finish_writer(ostream_t* stream, const uint8_t* end_mark, uint64_t end_mark_
 }
 
 int socket_ostream_chunked__finalize(ostream_t* stream) {
-  return finish_writer(stream, toolbox_imp::chunk_end_mark, sizeof toolbox_imp::chunk_end_mark);
+  return finish_writer(stream, toolbox_imp::kChunkEndMark, sizeof toolbox_imp::kChunkEndMark);
 }
 
 uint64_t socket_ostream_zeroterm__write_len(ostream_t* stream, const void* data,
@@ -174,8 +174,8 @@ uint64_t socket_ostream_zeroterm__write_len(ostream_t* stream, const void* data,
 }
 
 int socket_ostream_zeroterm__finalize(ostream_t* stream) {
-  return finish_writer(stream, toolbox_imp::zero_terminated_end_mark,
-                       sizeof toolbox_imp::zero_terminated_end_mark);
+  return finish_writer(stream, toolbox_imp::kZeroTerminatedEndMark,
+                       sizeof toolbox_imp::kZeroTerminatedEndMark);
 }
 
 ostream_t* create_writer(socket_t* socket, uint64_t (*write_len)(ostream_t*, const void*, uint64_t),

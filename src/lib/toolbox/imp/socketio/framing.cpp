@@ -353,11 +353,11 @@ void finalize_outbound(Outbound* outbound) {
   std::unique_ptr<Outbound> owner(outbound);
   Connection* connection = outbound->connection;
   if (connection->encoding == Encoding::zero_terminated) {
-    Raw::send_raw_block(connection, toolbox_imp::zero_terminated_end_mark,
-                        sizeof toolbox_imp::zero_terminated_end_mark);
+    Raw::send_raw_block(connection, toolbox_imp::kZeroTerminatedEndMark,
+                        sizeof toolbox_imp::kZeroTerminatedEndMark);
   } else if (connection->encoding == Encoding::chunked) {
-    Raw::send_raw_block(connection, toolbox_imp::chunk_end_mark,
-                        sizeof toolbox_imp::chunk_end_mark);
+    Raw::send_raw_block(connection, toolbox_imp::kChunkEndMark,
+                        sizeof toolbox_imp::kChunkEndMark);
   }
   if (genv_debug_verbose) {
     Runtime.log(RuntimeCore::cyan, "Finalized outbound message on '%s'.\n",
