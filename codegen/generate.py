@@ -8,6 +8,7 @@ Run from the repository root (python3 <root>/codegen works from anywhere):
                                   directory that no generator produces
 
 Stale files are never deleted here: they might be hand-written work put in the wrong place.
+A faulty schema ends the run with status 2 and one line naming it, before anything is written.
 """
 
 import argparse

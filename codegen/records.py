@@ -8,7 +8,7 @@ entry}}.
 
 import os
 
-from codegen.output import SchemaError, Tree, banner, load_json
+from codegen.output import SchemaError, Tree, banner, expect, field, load_json, schema_file
 
 DIRECTORY = "src/tools/records/generated"
 SCHEMA_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "schemas", "records")
@@ -43,15 +43,15 @@ class Document:
         self.members = members
 
 
-def schema_members(members):
+def schema_members(members, what="the root"):
     result = []
-    for name, spec in members.items():
+    for name, spec in expect(members, dict, "the members of %s" % what).items():
         if spec == "text":
             result.append(Text(name))
         elif spec == "natural":
             result.append(Natural(name))
         elif isinstance(spec, dict) and list(spec) == ["collection"]:
-            result.append(Collection(name, schema_members(spec["collection"])))
+            result.append(Collection(name, schema_members(spec["collection"], "collection %r" % name)))
         else:
             raise SchemaError("member %r is neither text, natural nor a collection" % name)
     return result
@@ -63,11 +63,14 @@ def load_documents(schema_dir=SCHEMA_DIR):
     for file_name in sorted(os.listdir(schema_dir)):
         if not file_name.endswith(".json"):
             continue
-        schema = load_json(os.path.join(schema_dir, file_name))
-        document = Document(schema["package"], schema["document"], schema_members(schema["members"]))
-        if file_name != "%s___%s.json" % (document.package, document.name):
-            raise SchemaError("%s does not hold document %s___%s" % (file_name, document.package, document.name))
-        documents.append(document)
+        path = os.path.join(schema_dir, file_name)
+        schema = load_json(path)
+        with schema_file(path):
+            package = field(schema, "package", str)
+            name = field(schema, "document", str)
+            if file_name != "%s___%s.json" % (package, name):
+                raise SchemaError("holds document %s___%s: name the file after it" % (package, name))
+            documents.append(Document(package, name, schema_members(field(schema, "members", dict))))
     return documents
 
 
