@@ -2,7 +2,7 @@
 and checking.
 
 A generator module offers files() (every file it produces, {path from the output root: text})
-and trees() (the generated directories those files live in).
+and trees() (the generated directories, and single generated files, that those files live in).
 """
 
 import contextlib
@@ -83,6 +83,25 @@ class Tree:
         inside = relative[len(self.path) + 1 :]
         return inside in self.hand_written or os.path.basename(inside) == BUILD_FILE
 
+    def found(self, root):
+        """Every file below the directory, relative to root."""
+        for directory, _, names in os.walk(os.path.join(root, self.path)):
+            for name in names:
+                yield os.path.relpath(os.path.join(directory, name), root).replace(os.sep, "/")
+
+
+class GeneratedFile:
+    """One generated file among hand-written ones: only its own path is the generator's."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def holds(self, relative):
+        return relative == self.path
+
+    def found(self, root):
+        return ()
+
 
 def _reject_duplicates(pairs):
     result = {}
@@ -120,11 +139,9 @@ def _stale(files, trees, root):
     """Files below the trees that are neither produced nor allowed there."""
     found = []
     for tree in trees:
-        for directory, _, names in os.walk(os.path.join(root, tree.path)):
-            for name in names:
-                relative = os.path.relpath(os.path.join(directory, name), root).replace(os.sep, "/")
-                if relative not in files and not tree.allows(relative):
-                    found.append(relative)
+        for relative in tree.found(root):
+            if relative not in files and not tree.allows(relative):
+                found.append(relative)
     return sorted(found)
 
 
