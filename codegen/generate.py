@@ -1,5 +1,5 @@
 """Generates the checked-in message APIs with their list and round-trip tests, the test-only
-codec, the command-line parsers and the tools' record types from the schemas in
+codec, the command-line parsers and the tools' record types and fingerprints from the schemas in
 codegen/schemas/. Building needs no Python.
 
 Run from the repository root (python3 <root>/codegen works from anywhere):

@@ -1,5 +1,7 @@
 """Writes the tools' record types (src/tools/records/generated/) from the documents in
-codegen/schemas/records/.
+codegen/schemas/records/, and the fingerprints of their packages from the message schemas'
+package table (fingerprints.h): the tools' binary records and korrin's messages of one package
+share it.
 
 A document (codegen/schemas/records/<package>___<document>.json) names its package, its document
 and its members: each member name maps to "text", "natural" or {"collection": {members of an
@@ -8,9 +10,11 @@ entry}}.
 
 import os
 
+from codegen.messages import model
 from codegen.output import SchemaError, Tree, banner, expect, field, load_json, schema_file
 
 DIRECTORY = "src/tools/records/generated"
+FINGERPRINTS = "fingerprints.h"
 SCHEMA_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "schemas", "records")
 
 
@@ -383,12 +387,27 @@ def entry_defs(node):
     return "".join(out)
 
 
+def fingerprints_text(documents):
+    """The fingerprint of every package of the documents that the package table lists; the
+    others (data) have no binary form."""
+    table = model.load_packages()
+    out = [banner(os.path.join(model.SCHEMA_DIR, "packages.json")), "#pragma once", ""]
+    out.append("/* <package>___fingerprint: the 64 characters that open every binary record of the")
+    out.append(" * package, written without terminator. */")
+    for package in sorted({doc.package for doc in documents}):
+        if package in table:
+            out.append(f'constexpr char {package}___fingerprint[] = "{table[package].fingerprint}";')
+    return "\n".join(out) + "\n"
+
+
 def units():
-    for doc in load_documents():
+    documents = load_documents()
+    for doc in documents:
         d = f"{doc.package}___{doc.name}"
         root = Node(d, "root", doc.members, None, None)
         yield f"{d}.h", header_text(d, root).rstrip("\n") + "\n"
         yield f"{d}.cpp", source_text(d, root).rstrip("\n") + "\n"
+    yield FINGERPRINTS, fingerprints_text(documents)
 
 
 def files():

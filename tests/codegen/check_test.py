@@ -211,5 +211,27 @@ class SchemaErrorTest(unittest.TestCase):
                     self.assertTrue(lines[0].startswith("codegen: %s: " % relative), errors)
                     self.assertFalse(os.path.exists(out))
 
+    def test_the_fingerprint_follows_the_package_table(self):
+        copy = GeneratorCopy(self.scratch)
+        new = IMAGE_FINGERPRINT[::-1]
+        with open(os.path.join(copy.root, PACKAGES), encoding="utf-8") as handle:
+            table = handle.read()
+        copy.write(PACKAGES, table.replace(IMAGE_FINGERPRINT, new))
+        out = os.path.join(copy.root, "out")
+        self.assertEqual(copy.run(out)[0], 0)
+
+        carriers = set()
+        for directory, _, names in os.walk(out):
+            for name in names:
+                text = read(os.path.join(directory, name))
+                self.assertNotIn(IMAGE_FINGERPRINT, text, name)
+                if new in text:
+                    carriers.add(os.path.relpath(os.path.join(directory, name), out))
+        # The tools' records and the codecs of both image messages, in each direction.
+        self.assertIn("src/tools/records/generated/fingerprints.h", carriers)
+        self.assertIn("src/generated/image/vantor_protocol_request/imp___serialize_bin.cpp", carriers)
+        self.assertIn("src/generated/image/vantor_protocol_reply/imp___parse_bin.cpp", carriers)
+
+
 if __name__ == "__main__":
     unittest.main()
