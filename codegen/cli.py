@@ -11,7 +11,7 @@ rest of what the parsers share: parse order, record layout, markers and the mess
 
 import os
 
-from codegen.output import Tree, banner, load_json
+from codegen.output import SchemaError, Tree, banner, expect, field, load_json, schema_file
 
 CLI_DIRECTORY = "src/generated/cli"
 # The parsers share this directory with the code they call and the build's fragment.
@@ -73,23 +73,42 @@ def notation(element):
     return "'%s'" % element["name"]
 
 
-def check_grammar(grammar):
-    def check_leaf(element, where):
-        if element["kind"] not in ("text", "path", "socket"):
-            raise SystemExit("%s: element '%s' of kind %s is not supported there" % (where, element["name"], element["kind"]))
-        if element["kind"] == "path" and element.get("of") not in USAGE_PATH_KIND:
-            raise SystemExit("%s: path '%s' needs \"of\": file or directory" % (where, element["name"]))
+def check_element(element, where):
+    """The fields every element has; the kind is checked by its caller."""
+    expect(element, dict, "an element of %s" % where)
+    name = field(element, "name", str, "an element of %s" % where)
+    what = "element '%s' of %s" % (name, where)
+    field(element, "kind", str, what)
+    field(element, "help", str, what)
+    return what
 
-    for element in grammar["elements"]:
+
+def check_grammar(grammar):
+    """Everything the generator reads from a grammar, so that a faulty one fails here."""
+    for name in ("prefix", "module"):
+        field(grammar, name, str)
+    field(grammar, "export_element_parsers", bool)
+
+    def check_leaf(element, where):
+        what = check_element(element, where)
+        if element["kind"] not in ("text", "path", "socket"):
+            raise SchemaError("%s: kind %s is not supported there" % (what, element["kind"]))
+        if element["kind"] == "path" and not (isinstance(element.get("of"), str) and element["of"] in USAGE_PATH_KIND):
+            raise SchemaError("%s: a path needs \"of\": file or directory" % what)
+
+    for element in field(grammar, "elements", list):
+        what = check_element(element, "the root")
         if element["kind"] == "choice":
-            for alternative in element["alternatives"]:
-                for inner in alternative["elements"]:
-                    check_leaf(inner, "alternative " + alternative["word"])
+            for alternative in field(element, "alternatives", list, what):
+                word = field(alternative, "word", str, "an alternative of %s" % what)
+                inner_where = "alternative %s" % word
+                for inner in field(alternative, "elements", list, inner_where):
+                    check_leaf(inner, inner_where)
         elif element["kind"] == "option":
             if not element["name"].startswith("-"):
-                raise SystemExit("option '%s' must be a word starting with '-'" % element["name"])
+                raise SchemaError("option '%s' must be a word starting with '-'" % element["name"])
         else:
-            check_leaf(element, "root")
+            check_leaf(element, "the root")
 
 
 class Generator:
@@ -441,7 +460,8 @@ def files():
     for program in GRAMMARS:
         grammar_file = os.path.join(GRAMMAR_DIRECTORY, program + ".json")
         grammar = load_json(grammar_file)
-        check_grammar(grammar)
+        with schema_file(grammar_file):
+            check_grammar(grammar)
         generator = Generator(program, grammar, grammar_file)
         result["%s/%s.h" % (CLI_DIRECTORY, grammar["module"])] = generator.header()
         result["%s/%s.cpp" % (CLI_DIRECTORY, grammar["module"])] = generator.source()

@@ -1,5 +1,6 @@
-"""Generates the checked-in message APIs, the test-only codec, the command-line parsers and the
-tools' record types from the schemas in codegen/schemas/. Building needs no Python.
+"""Generates the checked-in message APIs with their list and round-trip tests, the test-only
+codec, the command-line parsers and the tools' record types and fingerprints from the schemas in
+codegen/schemas/. Building needs no Python.
 
 Run from the repository root (python3 <root>/codegen works from anywhere):
     python3 -m codegen            rewrite every generated file that differs or is missing
@@ -8,6 +9,7 @@ Run from the repository root (python3 <root>/codegen works from anywhere):
                                   directory that no generator produces
 
 Stale files are never deleted here: they might be hand-written work put in the wrong place.
+A faulty schema ends the run with status 2 and one line naming it, before anything is written.
 """
 
 import argparse

@@ -2,9 +2,10 @@
 and checking.
 
 A generator module offers files() (every file it produces, {path from the output root: text})
-and trees() (the generated directories those files live in).
+and trees() (the generated directories, and single generated files, that those files live in).
 """
 
+import contextlib
 import json
 import os
 
@@ -17,7 +18,47 @@ BUILD_FILE = "CMakeLists.txt"
 
 
 class SchemaError(Exception):
-    pass
+    """A schema the generators cannot use. The path of the schema file is attached where the file
+    is read (schema_file), so the code deeper down only says what is wrong."""
+
+    def __init__(self, message, path=None):
+        super().__init__(message)
+        self.message = message
+        self.path = path
+
+    def __str__(self):
+        if self.path is None:
+            return self.message
+        return "%s: %s" % (os.path.relpath(self.path, REPOSITORY_ROOT).replace(os.sep, "/"), self.message)
+
+
+@contextlib.contextmanager
+def schema_file(path):
+    """Names path in every SchemaError raised inside that does not name a schema yet."""
+    try:
+        yield
+    except SchemaError as error:
+        if error.path is None:
+            error.path = path
+        raise
+
+
+JSON_KINDS = {dict: "an object", list: "a list", str: "a text", bool: "true or false"}
+
+
+def expect(value, kind, what):
+    """value, if it is of the JSON kind (dict, list, str or bool); else a SchemaError naming what."""
+    if not isinstance(value, kind):
+        raise SchemaError("%s must be %s" % (what, JSON_KINDS[kind]))
+    return value
+
+
+def field(obj, name, kind, what="the schema"):
+    """obj[name] of the JSON kind; obj must be an object (what names it in the error)."""
+    expect(obj, dict, what)
+    if name not in obj:
+        raise SchemaError("%s has no %r" % (what, name))
+    return expect(obj[name], kind, "%r of %s" % (name, what))
 
 
 def banner(schema, comment="//"):
@@ -42,6 +83,25 @@ class Tree:
         inside = relative[len(self.path) + 1 :]
         return inside in self.hand_written or os.path.basename(inside) == BUILD_FILE
 
+    def found(self, root):
+        """Every file below the directory, relative to root."""
+        for directory, _, names in os.walk(os.path.join(root, self.path)):
+            for name in names:
+                yield os.path.relpath(os.path.join(directory, name), root).replace(os.sep, "/")
+
+
+class GeneratedFile:
+    """One generated file among hand-written ones: only its own path is the generator's."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def holds(self, relative):
+        return relative == self.path
+
+    def found(self, root):
+        return ()
+
 
 def _reject_duplicates(pairs):
     result = {}
@@ -53,9 +113,18 @@ def _reject_duplicates(pairs):
 
 
 def load_json(path):
-    """A schema file; a name given twice in one object is an error, not a silent overwrite."""
-    with open(path, encoding="utf-8") as handle:
-        return json.load(handle, object_pairs_hook=_reject_duplicates)
+    """A schema file; a name given twice in one object is an error, not a silent overwrite.
+    Every failure is a SchemaError naming path."""
+    with schema_file(path):
+        try:
+            with open(path, encoding="utf-8") as handle:
+                return json.load(handle, object_pairs_hook=_reject_duplicates)
+        except OSError as error:
+            raise SchemaError("cannot be read: %s" % (error.strerror or error))
+        except UnicodeDecodeError as error:
+            raise SchemaError("is not UTF-8: %s" % error.reason)
+        except json.JSONDecodeError as error:
+            raise SchemaError("is not JSON: %s at line %d column %d" % (error.msg, error.lineno, error.colno))
 
 
 def _read(path):
@@ -70,11 +139,9 @@ def _stale(files, trees, root):
     """Files below the trees that are neither produced nor allowed there."""
     found = []
     for tree in trees:
-        for directory, _, names in os.walk(os.path.join(root, tree.path)):
-            for name in names:
-                relative = os.path.relpath(os.path.join(directory, name), root).replace(os.sep, "/")
-                if relative not in files and not tree.allows(relative):
-                    found.append(relative)
+        for relative in tree.found(root):
+            if relative not in files and not tree.allows(relative):
+                found.append(relative)
     return sorted(found)
 
 

@@ -1,5 +1,7 @@
 """Writes the tools' record types (src/tools/records/generated/) from the documents in
-codegen/schemas/records/.
+codegen/schemas/records/, and the fingerprints of their packages from the message schemas'
+package table (fingerprints.h): the tools' binary records and korrin's messages of one package
+share it.
 
 A document (codegen/schemas/records/<package>___<document>.json) names its package, its document
 and its members: each member name maps to "text", "natural" or {"collection": {members of an
@@ -8,9 +10,11 @@ entry}}.
 
 import os
 
-from codegen.output import SchemaError, Tree, banner, load_json
+from codegen.messages import model
+from codegen.output import SchemaError, Tree, banner, expect, field, load_json, schema_file
 
 DIRECTORY = "src/tools/records/generated"
+FINGERPRINTS = "fingerprints.h"
 SCHEMA_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "schemas", "records")
 
 
@@ -43,15 +47,15 @@ class Document:
         self.members = members
 
 
-def schema_members(members):
+def schema_members(members, what="the root"):
     result = []
-    for name, spec in members.items():
+    for name, spec in expect(members, dict, "the members of %s" % what).items():
         if spec == "text":
             result.append(Text(name))
         elif spec == "natural":
             result.append(Natural(name))
         elif isinstance(spec, dict) and list(spec) == ["collection"]:
-            result.append(Collection(name, schema_members(spec["collection"])))
+            result.append(Collection(name, schema_members(spec["collection"], "collection %r" % name)))
         else:
             raise SchemaError("member %r is neither text, natural nor a collection" % name)
     return result
@@ -63,11 +67,14 @@ def load_documents(schema_dir=SCHEMA_DIR):
     for file_name in sorted(os.listdir(schema_dir)):
         if not file_name.endswith(".json"):
             continue
-        schema = load_json(os.path.join(schema_dir, file_name))
-        document = Document(schema["package"], schema["document"], schema_members(schema["members"]))
-        if file_name != "%s___%s.json" % (document.package, document.name):
-            raise SchemaError("%s does not hold document %s___%s" % (file_name, document.package, document.name))
-        documents.append(document)
+        path = os.path.join(schema_dir, file_name)
+        schema = load_json(path)
+        with schema_file(path):
+            package = field(schema, "package", str)
+            name = field(schema, "document", str)
+            if file_name != "%s___%s.json" % (package, name):
+                raise SchemaError("holds document %s___%s: name the file after it" % (package, name))
+            documents.append(Document(package, name, schema_members(field(schema, "members", dict))))
     return documents
 
 
@@ -380,12 +387,27 @@ def entry_defs(node):
     return "".join(out)
 
 
+def fingerprints_text(documents):
+    """The fingerprint of every package of the documents that the package table lists; the
+    others (data) have no binary form."""
+    table = model.load_packages()
+    out = [banner(os.path.join(model.SCHEMA_DIR, "packages.json")), "#pragma once", ""]
+    out.append("/* <package>___fingerprint: the 64 characters that open every binary record of the")
+    out.append(" * package, written without terminator. */")
+    for package in sorted({doc.package for doc in documents}):
+        if package in table:
+            out.append(f'constexpr char {package}___fingerprint[] = "{table[package].fingerprint}";')
+    return "\n".join(out) + "\n"
+
+
 def units():
-    for doc in load_documents():
+    documents = load_documents()
+    for doc in documents:
         d = f"{doc.package}___{doc.name}"
         root = Node(d, "root", doc.members, None, None)
         yield f"{d}.h", header_text(d, root).rstrip("\n") + "\n"
         yield f"{d}.cpp", source_text(d, root).rstrip("\n") + "\n"
+    yield FINGERPRINTS, fingerprints_text(documents)
 
 
 def files():

@@ -1,11 +1,17 @@
-"""The message APIs under src/generated/<package>/<message>/ and the test-only codec under
-tests/generated/codec/, from codegen/schemas/messages/."""
+"""The message APIs under src/generated/<package>/<message>/ with the list of them that the build
+loops over, the test-only codec under tests/generated/codec/ and the round-trip tests under
+tests/generated/round_trip/, from codegen/schemas/messages/."""
 
-from codegen.output import Tree
+from codegen import output
+from codegen.output import GeneratedFile, Tree
 
-from . import emit_api, emit_bin, emit_codec, model
+from . import emit_api, emit_bin, emit_codec, emit_round_trip, model
 
 GENERATED_DIRECTORY = "src/generated"
+
+# Included by src/generated/ and tests/generated/: GENERATED_MESSAGES lists <package>/<message>
+# of every message, whose library msg_<message> <package>/<message>/<message>.cmake declares.
+MESSAGE_LIST = GENERATED_DIRECTORY + "/messages.cmake"
 
 # Each emitter contributes files per message, every .cpp among them a unit of the message's
 # library, and may name libraries (LIBS) that those units need.
@@ -20,6 +26,17 @@ def cmake_fragment(message, units, libs):
     lines.append(")")
     lines.append("target_link_libraries(%s PUBLIC %s)" % (message.library, " ".join(["msg_support"] + libs)))
     return "\n".join(lines) + "\n"
+
+
+def message_list(messages):
+    out = [output.banner(model.SCHEMA_DIR, "#")]
+    out.append("# Every message as <package>/<message>: its directory below src/generated/ (its units and")
+    out.append("# <message>.cmake, which declares the library msg_<message>) and below tests/generated/.")
+    out.append("set(GENERATED_MESSAGES")
+    for message in messages:
+        out.append("  %s" % message.directory)
+    out.append(")")
+    return "\n".join(out) + "\n"
 
 
 def files():
@@ -37,7 +54,9 @@ def files():
                     units.append(name[: -len(".cpp")])
             libs += getattr(emitter, "LIBS", [])
         result["%s/%s.cmake" % (directory, message.ident)] = cmake_fragment(message, units, libs)
+    result[MESSAGE_LIST] = message_list(messages)
     result.update(emit_codec.files(messages))
+    result.update(emit_round_trip.files(messages))
     return result
 
 
@@ -46,5 +65,7 @@ def trees():
     # as stale too.
     packages = model.load_packages()
     return [Tree("%s/%s" % (GENERATED_DIRECTORY, package)) for package in sorted(packages)] + [
-        Tree(emit_codec.DIRECTORY)
+        Tree(emit_codec.DIRECTORY),
+        Tree(emit_round_trip.DIRECTORY),
+        GeneratedFile(MESSAGE_LIST),
     ]

@@ -9,11 +9,13 @@ the model.
 import os
 import re
 
-from codegen.output import SchemaError, load_json
+from codegen.output import SchemaError, expect, field, load_json, schema_file
 
 SCHEMA_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "schemas", "messages")
 
 _NAME = re.compile(r"^[a-z][a-z0-9_ ]*$")
+_FINGERPRINT = re.compile(r"^[0-9a-f]{64}$")
+_NAMESPACE = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 
 
 class NumberType:
@@ -129,17 +131,17 @@ class Node:
 class Message:
     def __init__(self, schema, packages, schema_file):
         self.schema_file = schema_file
-        self.name = schema["message"]
+        self.name = field(schema, "message", str)
+        if not _NAME.match(self.name):
+            raise SchemaError("invalid message name %r" % self.name)
         self.ident = identifier(self.name)
-        self.package = schema["package"]
+        self.package = field(schema, "package", str)
         if self.package not in packages:
             raise SchemaError("unknown package %r" % self.package)
         package = packages[self.package]
-        self.package_namespace = package["namespace"]
-        self.fingerprint = package["fingerprint"]
-        if len(self.fingerprint) != 64:
-            raise SchemaError("fingerprint of %r is not 64 characters" % self.package)
-        self.binary = schema["binary"]  # "serialize" or "parse"
+        self.package_namespace = package.namespace
+        self.fingerprint = package.fingerprint
+        self.binary = field(schema, "binary", str)  # "serialize" or "parse"
         if self.binary not in ("serialize", "parse"):
             raise SchemaError("binary must be serialize or parse")
         self.namespace = "%s::N%s" % (self.package_namespace, self.ident)
@@ -147,7 +149,7 @@ class Message:
         self.library = "msg_" + self.ident
 
         self.root = Node("root", self.name, None)
-        self._fill(self.root, schema["members"])
+        self._fill(self.root, field(schema, "members", dict))
         self.nodes = list(self._walk(self.root))
         self._name_classes()
         self._set_paths()
@@ -171,6 +173,7 @@ class Message:
         return [c for node in self.nodes for c in node.collections]
 
     def _fill(self, node, members):
+        expect(members, dict, "the members of %r" % node.name)
         for name in sorted(members, key=byte_order):
             if not _NAME.match(name):
                 raise SchemaError("invalid member name %r" % name)
@@ -179,6 +182,7 @@ class Message:
                 node.members.append(Property(name, spec, node))
             elif isinstance(spec, dict) and list(spec) == ["group"]:
                 group = Group(name, node)
+                expect(spec["group"], dict, "the variants of group %r" % name)
                 if not spec["group"]:
                     raise SchemaError("group %r has no variants" % name)
                 for tag, variant_name in enumerate(sorted(spec["group"], key=byte_order)):
@@ -242,8 +246,30 @@ class Message:
                 collection.path = "'%s'%s.'%s'" % (self.name, "".join(reversed(steps)), collection.name)
 
 
+class Package:
+    def __init__(self, name, namespace, fingerprint):
+        self.name = name
+        self.namespace = namespace
+        self.fingerprint = fingerprint
+
+
 def load_packages(schema_dir=SCHEMA_DIR):
-    return load_json(os.path.join(schema_dir, "packages.json"))
+    """{package name: Package} from the package table, packages.json."""
+    path = os.path.join(schema_dir, "packages.json")
+    table = load_json(path)
+    packages = {}
+    with schema_file(path):
+        for name, entry in expect(table, dict, "the package table").items():
+            what = "package %r" % name
+            namespace = field(entry, "namespace", str, what)
+            if not _NAMESPACE.match(namespace):
+                raise SchemaError("namespace of %s is not an identifier: %r" % (what, namespace))
+            fingerprint = field(entry, "fingerprint", str, what)
+            # It goes into C++ string literals as it stands.
+            if not _FINGERPRINT.match(fingerprint):
+                raise SchemaError("fingerprint of %s is not 64 lower-case hexadecimal digits" % what)
+            packages[name] = Package(name, namespace, fingerprint)
+    return packages
 
 
 def load_messages(schema_dir=SCHEMA_DIR):
@@ -252,9 +278,11 @@ def load_messages(schema_dir=SCHEMA_DIR):
     messages = []
     for file_name in sorted(os.listdir(schema_dir)):
         if file_name.endswith(".json") and file_name != "packages.json":
-            schema_file = os.path.join(schema_dir, file_name)
-            schema = load_json(schema_file)
-            if file_name != schema["message"] + ".json":
-                raise SchemaError("%s does not hold message %s" % (file_name, schema["message"]))
-            messages.append(Message(schema, packages, schema_file))
+            path = os.path.join(schema_dir, file_name)
+            schema = load_json(path)
+            with schema_file(path):
+                message = Message(schema, packages, path)
+                if file_name != message.name + ".json":
+                    raise SchemaError("holds message %r: name the file after it" % message.name)
+            messages.append(message)
     return messages

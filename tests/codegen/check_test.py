@@ -1,6 +1,7 @@
 """codegen --check against a generated tree in a temporary output root: a stray file in a generated
-directory, a missing file and an edited file must each fail the check and be named. Nothing here
-writes into the source tree."""
+directory, a missing file and an edited file must each fail the check (status 1) and be named.
+A faulty schema, in a copy of the generator, must be named with its path and end the run with
+status 2 before anything is written. Nothing here writes into the source tree."""
 
 import os
 import shutil
@@ -105,6 +106,131 @@ class CheckTest(unittest.TestCase):
         self.assertEqual(read(self.path(edited)), read(os.path.join(self.generated, edited)))
         self.assertEqual(read(self.path(missing)), read(os.path.join(self.generated, missing)))
         self.assertTrue(os.path.exists(self.path(stale)))
+
+
+IMAGE_FINGERPRINT = "d95b246cca0c3b04d105771d58246fa0e706a6d44ac97d6cb4bab99390a02582"
+REQUEST = "codegen/schemas/messages/vantor_protocol_request.json"
+PACKAGES = "codegen/schemas/messages/packages.json"
+
+# (case, schema file, its new text). Every fault must name its file.
+FAULTY_SCHEMAS = [
+    ("malformed JSON", REQUEST, '{"package": "image", "message": "vantor_protocol_request",\n'),
+    ("not an object", REQUEST, "[]\n"),
+    ("a field missing", REQUEST, '{"package": "image", "message": "vantor_protocol_request", "members": {}}\n'),
+    (
+        "a member named twice",
+        REQUEST,
+        '{"package": "image", "message": "vantor_protocol_request", "binary": "serialize",\n'
+        ' "members": {"name": "text", "name": "uint64"}}\n',
+    ),
+    (
+        "a member of a wrong kind",
+        REQUEST,
+        '{"package": "image", "message": "vantor_protocol_request", "binary": "serialize",\n'
+        ' "members": {"type": {"list": ["a", "b"]}}}\n',
+    ),
+    (
+        "variants that are not an object",
+        REQUEST,
+        '{"package": "image", "message": "vantor_protocol_request", "binary": "serialize",\n'
+        ' "members": {"type": {"group": ["list"]}}}\n',
+    ),
+    (
+        "a property of an unknown type",
+        REQUEST,
+        '{"package": "image", "message": "vantor_protocol_request", "binary": "serialize",\n'
+        ' "members": {"size": "float"}}\n',
+    ),
+    (
+        "a new message named twice",
+        "codegen/schemas/messages/inventory.json",
+        '{"package": "image", "message": "inventory", "message": "inventory", "binary": "parse", "members": {}}\n',
+    ),
+    (
+        "a fingerprint that is not 64 hexadecimal digits",
+        PACKAGES,
+        # 64 characters, the last a quote.
+        read(os.path.join(REPOSITORY, PACKAGES)).replace(IMAGE_FINGERPRINT, IMAGE_FINGERPRINT[:63] + '\\"'),
+    ),
+    (
+        "a record member of a wrong kind",
+        "codegen/schemas/records/image___archive_index.json",
+        '{"package": "image", "document": "archive_index", "members": {"packages": {"list": {}}}}\n',
+    ),
+    (
+        "a grammar element of a wrong kind",
+        "codegen/schemas/cli/tamsel.json",
+        '{"module": "m", "prefix": "p___", "export_element_parsers": false,\n'
+        ' "elements": [{"name": "version", "kind": "number", "help": "h"}]}\n',
+    ),
+    (
+        "a grammar element without help",
+        "codegen/schemas/cli/tamsel.json",
+        '{"module": "m", "prefix": "p___", "export_element_parsers": false,\n'
+        ' "elements": [{"name": "version", "kind": "text"}]}\n',
+    ),
+]
+
+
+class GeneratorCopy:
+    """The generator copied into a scratch root, so that its schemas can be changed."""
+
+    def __init__(self, scratch):
+        self.root = os.path.join(scratch, "repository")
+        shutil.copytree(
+            os.path.join(REPOSITORY, "codegen"),
+            os.path.join(self.root, "codegen"),
+            ignore=shutil.ignore_patterns("__pycache__"),
+        )
+
+    def write(self, relative, text):
+        with open(os.path.join(self.root, relative), "w", encoding="utf-8") as handle:
+            handle.write(text)
+
+    def run(self, out, *arguments):
+        return run_codegen(out, *arguments, cwd=self.root)
+
+
+class SchemaErrorTest(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="codegen_schema_")
+        self.addCleanup(shutil.rmtree, self.scratch)
+
+    def test_each_faulty_schema_is_named_with_status_2_and_nothing_is_written(self):
+        for case, relative, text in FAULTY_SCHEMAS:
+            for arguments in ((), ("--check",)):
+                with self.subTest(case=case, arguments=arguments):
+                    copy = GeneratorCopy(tempfile.mkdtemp(dir=self.scratch))
+                    copy.write(relative, text)
+                    out = os.path.join(copy.root, "out")
+                    status, errors = copy.run(out, *arguments)
+                    self.assertEqual(status, 2, errors)
+                    self.assertNotIn("Traceback", errors)
+                    lines = errors.splitlines()
+                    self.assertEqual(len(lines), 1, errors)
+                    self.assertTrue(lines[0].startswith("codegen: %s: " % relative), errors)
+                    self.assertFalse(os.path.exists(out))
+
+    def test_the_fingerprint_follows_the_package_table(self):
+        copy = GeneratorCopy(self.scratch)
+        new = IMAGE_FINGERPRINT[::-1]
+        with open(os.path.join(copy.root, PACKAGES), encoding="utf-8") as handle:
+            table = handle.read()
+        copy.write(PACKAGES, table.replace(IMAGE_FINGERPRINT, new))
+        out = os.path.join(copy.root, "out")
+        self.assertEqual(copy.run(out)[0], 0)
+
+        carriers = set()
+        for directory, _, names in os.walk(out):
+            for name in names:
+                text = read(os.path.join(directory, name))
+                self.assertNotIn(IMAGE_FINGERPRINT, text, name)
+                if new in text:
+                    carriers.add(os.path.relpath(os.path.join(directory, name), out))
+        # The tools' records and the codecs of both image messages, in each direction.
+        self.assertIn("src/tools/records/generated/fingerprints.h", carriers)
+        self.assertIn("src/generated/image/vantor_protocol_request/imp___serialize_bin.cpp", carriers)
+        self.assertIn("src/generated/image/vantor_protocol_reply/imp___parse_bin.cpp", carriers)
 
 
 if __name__ == "__main__":

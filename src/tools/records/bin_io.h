@@ -3,12 +3,14 @@
 
 #include <stdint.h>
 
+#include "records/generated/fingerprints.h"
 #include "toolbox/stream_t.h"
 
-/* The fingerprint of package image: 64 characters, written without terminator. */
-constexpr char bin_image_fingerprint[] =
-    "d95b246cca0c3b04d105771d58246fa0e706a6d44ac97d6cb4bab99390a02582";
+/* The fingerprint of package image (generated with korrin's messages of that package): 64
+ * characters, written without terminator. */
+constexpr const char* bin_image_fingerprint = image___fingerprint;
 constexpr uint64_t bin_fingerprint_size = 64;
+static_assert(sizeof(image___fingerprint) == bin_fingerprint_size + 1);
 
 /* Lengths up to this are read straight into a block of their own size; longer ones only grow
  * their buffer as the bytes actually arrive, so a length from a damaged file costs no memory. */
