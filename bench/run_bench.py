@@ -6,9 +6,10 @@ outside this system; bench_sink stands in for it).
 
 1. upload: `korrin upload` of an image of N MiB (256) against two plain programs that send the
    same request frame and image bytes to the same sink: one streams the file, the other first
-   reads the whole file into memory, as korrin must. Reports both throughput ratios (target at
-   least 0.9 of the whole-file reference) and korrin's peak memory against the image size (target
-   under 1.1 times it).
+   reads the whole file into malloc'd memory, as korrin must hold it. Reports both throughput
+   ratios (targets: at least 3 times the whole-file reference, whose reading is bound by faulting
+   in fresh memory 4 KiB at a time, and at least 0.5 of the streaming one) and korrin's peak
+   memory against the image size (target under 1.1 times it).
 2. log stream: `korrin --batch select` handling N log-record objects (200000) with its output on
    /dev/null, against a plain framed reader that only discards the frames. Reports the ratio
    (target at least 0.5). korrin ends only after one quiet wait of 250 ms; the ratio is given
@@ -94,9 +95,10 @@ def main():
         print(f"  korrin              {korrin_time:8.3f} s  {image_bytes / korrin_time / 2**20:9.1f} MiB/s")
         print(f"  plain streaming     {plain_time:8.3f} s  {image_bytes / plain_time / 2**20:9.1f} MiB/s")
         print(f"  plain whole file    {whole_time:8.3f} s  {image_bytes / whole_time / 2**20:9.1f} MiB/s")
-        print(f"  throughput ratio to the streaming writer {ratio:.2f} (korrin must hold the whole image)")
-        print(f"  throughput ratio to the whole-file writer {whole_ratio:.2f} (target >= 0.9): "
-              f"{'ok' if whole_ratio >= 0.9 else 'BELOW TARGET'}")
+        print(f"  throughput ratio to the streaming writer {ratio:.2f} (target >= 0.5): "
+              f"{'ok' if ratio >= 0.5 else 'BELOW TARGET'}")
+        print(f"  throughput ratio to the whole-file writer {whole_ratio:.2f} (target >= 3): "
+              f"{'ok' if whole_ratio >= 3 else 'BELOW TARGET'}")
         print(f"  korrin peak memory {korrin_peak / 1024:.1f} MiB = {peak_ratio:.2f} x image "
               f"(target < 1.1; whole-file writer {whole_peak * 1024 / image_bytes:.2f} x): "
               f"{'ok' if peak_ratio < 1.1 else 'ABOVE TARGET'}")

@@ -13,6 +13,11 @@ class Instream;
 // capacity, so it is always the initial capacity (or 8) times a power of two, unless reserve
 // sized the block exactly.
 //
+// Linux: a block of 4 MiB or more starts on a 2 MiB boundary and is advised for transparent huge
+// pages where the kernel offers them, so that filling it faults once per 2 MiB rather than per
+// 4 KiB. Capacities are the same either way. Every block is the buffer's own, freed by it with
+// free(); none is ever handed to another owner.
+//
 // When memory runs out (or a size would not fit in 64 bits), append, reserve and prepare free the
 // block, leave the buffer empty, write "Out of memory!\n" on standard error through Runtime.error
 // and throw the C string "Out of memory!" (a const char*, not an Error).
@@ -31,7 +36,7 @@ class Buffer {
   Buffer& operator=(const Buffer&) = delete;
 
   // Copies count bytes after the stored ones. data may be null only when count is 0; it may
-  // point into this buffer's own block.
+  // point into this buffer's own stored bytes.
   void append(const void* data, uint64_t count);
   // Copies every stored byte of other, its consumed ones included.
   void append(const Buffer& other);
@@ -42,7 +47,8 @@ class Buffer {
   void reserve(uint64_t count);
   // Lent pointer to the room after the stored bytes, at least count bytes of it, the block grown
   // by doubling when the room is smaller. Valid until the next append, reserve, prepare, release
-  // or destruction. Bytes written there are stored only by commit. Runs out of memory as append.
+  // or destruction. Bytes written there are stored only by commit (a block that grows keeps only
+  // stored bytes). Runs out of memory as append.
   char* prepare(uint64_t count);
   // Counts count bytes written into the room as stored.
   // REQUIRES: count <= room().

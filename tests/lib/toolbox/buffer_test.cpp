@@ -1,10 +1,17 @@
 #include "toolbox/buffer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -168,6 +175,213 @@ TEST(BufferTest, SizesBeyondSixtyFourBitsRunOutOfMemory) {
       EXPECT_EQ(unread(buffer), "ok");
     }
   }
+}
+
+// ---- large blocks ----
+
+constexpr uint64_t kMiB = uint64_t{1} << 20;
+
+std::string read_text(const char* path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Whether the kernel hands out transparent huge pages for advised memory.
+bool huge_pages_offered() {
+  std::string setting = read_text("/sys/kernel/mm/transparent_hugepage/enabled");
+  return !setting.empty() && setting.find("[never]") == std::string::npos;
+}
+
+// The VmFlags line of the mapping that holds address ("" when none does).
+std::string vm_flags_at(const void* address) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+  std::istringstream smaps(read_text("/proc/self/smaps"));
+  std::string line;
+  bool inside = false;
+  while (std::getline(smaps, line)) {
+    uintptr_t start = 0;
+    uintptr_t end = 0;
+    if (sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &start, &end) == 2 &&
+        line.find(':') > line.find(' ')) {
+      inside = start <= at && at < end;
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      return line;
+    }
+  }
+  return "";
+}
+
+// A kB figure of /proc/self/status ("VmRSS", "VmHWM", "VmSize"), in bytes; 0 when missing.
+uint64_t status_bytes(const char* name) {
+  std::string status = read_text("/proc/self/status");
+  size_t at = status.find(std::string(name) + ":");
+  if (at == std::string::npos) return 0;
+  return strtoull(status.c_str() + at + strlen(name) + 1, nullptr, 10) * 1024;
+}
+
+// Bytes that differ from their neighbours and from page to page, so that a byte copied to the
+// wrong place or a page lost in a move shows.
+char pattern_at(uint64_t position) { return static_cast<char>(position % 251); }
+
+struct Step {
+  enum Kind { append, reserve, fill, consume, append_own } kind;
+  uint64_t count;  // unused by append_own, which appends the buffer's own unread bytes
+};
+
+// Large blocks grow, are reserved and keep their bytes and offset as small ones do; where the
+// kernel offers huge pages, they start on a 2 MiB boundary and are advised.
+TEST(BufferTest, LargeBlocksKeepTheContracts) {
+  struct {
+    const char* label;
+    uint64_t initial;
+    std::vector<Step> steps;
+    uint64_t expected_capacity;
+  } cases[] = {
+      {"doubling below the threshold", 0, {{Step::append, 3 * kMiB / 2}}, 2 * kMiB},
+      {"reserve just below the threshold", 0, {{Step::append, 1}, {Step::reserve, 4 * kMiB - 2}}, 4 * kMiB - 1},
+      {"reserve at the threshold", 0, {{Step::append, 1}, {Step::reserve, 4 * kMiB - 1}}, 4 * kMiB},
+      {"doubling from nothing into a large block and on", 0,
+       {{Step::append, 3 * kMiB}, {Step::append, 2 * kMiB}}, 8 * kMiB},
+      {"doubling from the initial capacity", 5, {{Step::append, 5 * kMiB + 1}}, 10 * kMiB},
+      {"exact reserve, then doubling from it", 0,
+       {{Step::append, 2}, {Step::reserve, 5 * kMiB}, {Step::append, 5 * kMiB}, {Step::append, 1}},
+       10 * kMiB + 4},
+      {"offset kept across the move", 0,
+       {{Step::append, kMiB}, {Step::consume, 1000}, {Step::append, 4 * kMiB}}, 8 * kMiB},
+      {"filled in place across the move", 0,
+       {{Step::fill, 3 * kMiB}, {Step::consume, 10}, {Step::fill, 3 * kMiB}}, 8 * kMiB},
+      {"own unread bytes appended across the move", 0,
+       {{Step::append, 3 * kMiB}, {Step::consume, 5}, {Step::append_own, 0}}, 8 * kMiB},
+      {"constructed large", 6 * kMiB, {{Step::append, 6 * kMiB}, {Step::append, 1}}, 12 * kMiB},
+  };
+  const bool huge = huge_pages_offered();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Buffer buffer(c.initial);
+    std::string stored;  // what the buffer must hold, its consumed bytes included
+    uint64_t consumed = 0;
+    for (const Step& step : c.steps) {
+      std::string piece(step.count, 0);
+      for (uint64_t i = 0; i < step.count; ++i) piece[i] = pattern_at(stored.size() + i);
+      switch (step.kind) {
+        case Step::append:
+          buffer.append(piece.data(), piece.size());
+          stored += piece;
+          break;
+        case Step::reserve:
+          buffer.reserve(step.count);
+          break;
+        case Step::fill:
+          memcpy(buffer.prepare(step.count), piece.data(), piece.size());
+          buffer.commit(step.count);
+          stored += piece;
+          break;
+        case Step::consume:
+          buffer.consume(step.count);
+          consumed += step.count;
+          break;
+        case Step::append_own:
+          buffer.append(buffer.get_unmanaged_array(), buffer.length());
+          stored += stored.substr(consumed);
+          break;
+      }
+    }
+    EXPECT_EQ(buffer.capacity(), c.expected_capacity);
+    EXPECT_EQ(buffer.consumed(), consumed);
+    ASSERT_EQ(buffer.length(), stored.size() - consumed);
+    EXPECT_TRUE(memcmp(buffer.get_unmanaged_array(), stored.data() + consumed, buffer.length()) == 0);
+    if (huge && buffer.capacity() >= 4 * kMiB) {
+      const char* block = buffer.get_unmanaged_array() - buffer.consumed();
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (2 * kMiB), 0u);
+      EXPECT_NE(vm_flags_at(block).find(" hg"), std::string::npos) << vm_flags_at(block);
+    }
+  }
+}
+
+// Moving a large block into a larger one copies its bytes; the two blocks must not hold them
+// both at once, or a buffer of half the memory would run the machine out. The peak is measured
+// in a child, from a high-water mark reset just before the growth.
+TEST(BufferTest, GrowingALargeBlockHoldsItsBytesOnce) {
+  constexpr uint64_t kStored = 64 * kMiB;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Buffer buffer(0);
+    buffer.reserve(kStored);
+    memset(buffer.prepare(kStored), 'x', kStored);
+    buffer.commit(kStored);
+    FILE* clear = fopen("/proc/self/clear_refs", "w");
+    if (clear == nullptr || fputs("5", clear) < 0 || fclose(clear) != 0) _exit(10);
+    const uint64_t before = status_bytes("VmRSS");
+    buffer.append("y", 1);
+    const uint64_t peak = status_bytes("VmHWM");
+    if (before == 0 || peak == 0) _exit(11);
+    if (buffer.capacity() != 2 * kStored || buffer.get_unmanaged_array()[kStored - 1] != 'x') _exit(12);
+    _exit(peak - before < kStored / 2 ? 0 : 13);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 10) GTEST_SKIP() << "no resettable peak in /proc";
+  // 13: the peak grew by half the stored bytes or more.
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "child status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -status);
+}
+
+// Every way of taking a large block, with or without a block before it, runs out of memory as
+// a small one does. A child whose address space ends 64 MiB above what it uses makes a 1 GiB
+// block fail (not under AddressSanitizer, which needs a vast address space of its own).
+TEST(BufferTest, LargeBlocksRunOutOfMemoryAsSmallOnesDo) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+#else
+  constexpr uint64_t kBeyond = 1024 * kMiB;
+  struct {
+    const char* label;
+    uint64_t stored_before;  // bytes in the buffer when it is asked to grow
+    std::function<void(Buffer*)> grow;
+  } cases[] = {
+      {"append to an empty buffer", 0, [](Buffer* buffer) { buffer->append("x", kBeyond); }},
+      {"reserve on a small block", 1000, [](Buffer* buffer) { buffer->reserve(kBeyond); }},
+      {"prepare on a large block", 8 * kMiB, [](Buffer* buffer) { buffer->prepare(kBeyond); }},
+      {"reserve on a large block", 8 * kMiB, [](Buffer* buffer) { buffer->reserve(kBeyond); }},
+      {"construction", 0, [](Buffer*) { Buffer large(kBeyond); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Buffer buffer(0);
+      std::string bytes(c.stored_before, 'b');
+      buffer.append(bytes.data(), bytes.size());
+      const uint64_t used = status_bytes("VmSize");
+      if (used == 0) _exit(10);
+      struct rlimit limit = {used + 64 * kMiB, used + 64 * kMiB};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(11);
+      testing::internal::CaptureStderr();
+      const char* thrown = nullptr;
+      try {
+        c.grow(&buffer);
+      } catch (const char* text) {
+        thrown = text;
+      }
+      std::string said = testing::internal::GetCapturedStderr();
+      if (thrown == nullptr || strcmp(thrown, "Out of memory!") != 0) _exit(12);
+      if (said != "Out of memory!\n") _exit(13);
+      if (c.stored_before > 0 && (buffer.capacity() != 0 || buffer.length() != 0)) _exit(14);
+      buffer.append("ok", 2);
+      _exit(std::string(buffer.get_unmanaged_array(), buffer.length()) == "ok" ? 0 : 15);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    // 12: nothing or something else thrown; 13: another text on standard error; 14: the buffer
+    // kept its block; 15: the buffer is unusable afterwards.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "child status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -status);
+  }
+#endif
 }
 
 }  // namespace
