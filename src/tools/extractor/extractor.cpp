@@ -39,12 +39,12 @@ bool is_image(const struct stat& info) {
 
 // One copy buffer for the process, whatever the files' sizes, for the copies that the kernel
 // cannot make on its own (standard output a pipe, another file system).
-constexpr uint64_t kCopyPieceSize = 256 * 1024;
-unsigned char copy_buffer[kCopyPieceSize];
+constexpr uint64_t copy_piece_size = 256 * 1024;
+unsigned char copy_buffer[copy_piece_size];
 
-const char kUnableToExtract[] = "Unable to extract file '%s'\n";
-const char kUnableToWrite[] = "Unable to open '%s' for writing\n";
-const char kUnableToList[] = "Unable to list files, %s\n";
+const char unable_to_extract[] = "Unable to extract file '%s'\n";
+const char unable_to_write[] = "Unable to open '%s' for writing\n";
+const char unable_to_list[] = "Unable to list files, %s\n";
 
 // The system's text for a failed flush or close; the C library may leave no number behind.
 const char* system_text(int error) { return strerror(error != 0 ? error : EIO); }
@@ -88,7 +88,7 @@ int copy_file(int image, const file_entry_t* file, int out) {
     }
   }
   while (remaining > 0) {
-    uint64_t piece = remaining < kCopyPieceSize ? remaining : kCopyPieceSize;
+    uint64_t piece = remaining < copy_piece_size ? remaining : copy_piece_size;
     ssize_t got = retry_eintr([&] { return pread(image, copy_buffer, piece, position); });
     if (got <= 0 || write_all(out, copy_buffer, static_cast<uint64_t>(got)) != 0) return -1;
     position += got;
@@ -119,7 +119,7 @@ bool is_safe_name(const char* name) {
 // directory below the output one is entered without following a link, so nothing that already
 // exists there can lead a file outside it.
 struct level_t {
-  int fd;        // the open directory; -1 when not held (see kHeldLevels)
+  int fd;        // the open directory; -1 when not held (see held_levels)
   uint64_t end;  // where its name ends in walk_t::components
 };
 struct walk_t {
@@ -130,7 +130,7 @@ struct walk_t {
 
 // Levels below this one are held only while they are the deepest, so a path of thousands of
 // components does not run out of descriptors.
-constexpr uint64_t kHeldLevels = 64;
+constexpr uint64_t held_levels = 64;
 
 level_t* level_at(walk_t* walk, uint64_t index) { return static_cast<level_t*>(dymarray_at(&walk->levels, index)); }
 uint64_t depth_of(const walk_t* walk) { return dymarray_size(&walk->levels) - 1; }
@@ -139,7 +139,7 @@ uint64_t depth_of(const walk_t* walk) { return dymarray_size(&walk->levels) - 1;
   bucket_t destination;
   fs_init(&destination, walk->output);
   fs_join(&destination, name);
-  records_exit_failure(kUnableToWrite, bucket_cstring(&destination));
+  records_exit_failure(unable_to_write, bucket_cstring(&destination));
 }
 
 // Opens the output directory, creating it and its parents when missing. The user named it, so
@@ -176,7 +176,7 @@ void enter_directory(walk_t* walk, const char* name, size_t length, const char* 
     fd = openat(parent, entry, flags);
   }
   if (fd < 0) refuse_file(walk, file);
-  if (depth > kHeldLevels) {
+  if (depth > held_levels) {
     close(parent);
     level_at(walk, depth)->fd = -1;
   }
@@ -225,7 +225,7 @@ int directory_of(walk_t* walk, const char* name, const char* leaf) {
     shared++;
   }
   // Of the deep levels only the deepest is held; the others are entered again.
-  if (shared < depth_of(walk) && shared > kHeldLevels) shared = kHeldLevels;
+  if (shared < depth_of(walk) && shared > held_levels) shared = held_levels;
   leave_directories(walk, shared);
   cursor = name;
   for (uint64_t skipped = 0; skipped < shared; skipped++) next_component(&cursor, leaf, &length);
@@ -258,7 +258,7 @@ void extract_files(const char* output) {
   for (const file_entry_t* file =
            image___archive_index___root___packages_t___cit_init(archive_state.index->packages.tree, iterator);
        file != nullptr; file = image___archive_index___root___packages_t___cit_next(iterator)) {
-    if (!is_safe_name(file->key)) records_exit_failure(kUnableToExtract, file->key);
+    if (!is_safe_name(file->key)) records_exit_failure(unable_to_extract, file->key);
     const char* slash = strrchr(file->key, '/');
     const char* leaf = slash != nullptr ? slash + 1 : file->key;
     // A name that ends in "/" or "." names a directory.
@@ -266,7 +266,7 @@ void extract_files(const char* output) {
     int out = open_file(&walk, directory_of(&walk, file->key, leaf), leaf, file->key);
     int copied = copy_file(image, file, out);
     // The file is complete only once its close succeeded.
-    if (close(out) != 0 || copied != 0) records_exit_failure(kUnableToExtract, file->key);
+    if (close(out) != 0 || copied != 0) records_exit_failure(unable_to_extract, file->key);
   }
   if (dymarray_size(&walk.levels) > 0) {
     leave_directories(&walk, 0);
@@ -285,7 +285,7 @@ struct listing_t {
 listing_t listing;
 
 void write_listing(const void* data, uint64_t length) {
-  if (ostream_write_len(listing.out, data, length) != length) records_exit_failure(kUnableToList, system_text(errno));
+  if (ostream_write_len(listing.out, data, length) != length) records_exit_failure(unable_to_list, system_text(errno));
 }
 
 void put_listing(const char* data, uint64_t length) {
@@ -330,15 +330,15 @@ void list_files() {
   }
   write_listing(listing.data, listing.used);
   errno = 0;
-  if (ostream_destroy(listing.out) != 0) records_exit_failure(kUnableToList, system_text(errno));
+  if (ostream_destroy(listing.out) != 0) records_exit_failure(unable_to_list, system_text(errno));
 }
 
 void read_file(const char* name) {
   const file_entry_t* file = image___archive_index___root___packages_t___find_cf(archive_state.index, name);
-  if (file == nullptr) records_exit_failure(kUnableToExtract, name);
+  if (file == nullptr) records_exit_failure(unable_to_extract, name);
   // Nothing went through standard output's buffer, so the bytes go straight to its descriptor.
   if (copy_file(fs_file_descriptor(archive_state.image), file, STDOUT_FILENO) != 0) {
-    records_exit_failure(kUnableToExtract, name);
+    records_exit_failure(unable_to_extract, name);
   }
 }
 
@@ -348,9 +348,9 @@ void write_version(const char* output) {
   fs_init(&path, output);
   // Opening for writing truncates: the image itself must be refused before.
   struct stat info;
-  if (stat(output, &info) == 0 && is_image(info)) records_exit_failure(kUnableToWrite, output);
+  if (stat(output, &info) == 0 && is_image(info)) records_exit_failure(unable_to_write, output);
   ostream_t* out = fs_open_write(&path);
-  if (out == nullptr) records_exit_failure(kUnableToWrite, output);
+  if (out == nullptr) records_exit_failure(unable_to_write, output);
   if (image___version_info___serialize_bin_f(archive_state.header, out) != 0) {
     records_exit_failure("Unable to write versions, %s\n", archive_state.header->error);
   }
