@@ -244,7 +244,11 @@ int open_file(const walk_t* walk, int directory, const char* leaf, const char* n
   bool usable = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !is_image(info);
   // Only a file that has bytes is truncated: ext4 writes a truncated file out on close.
   if (usable && info.st_size > 0 && ftruncate(fd, 0) != 0) usable = false;
-  if (!usable) refuse_file(walk, name);
+  if (!usable) {
+    // Closed first: the refusal must not reach the file, whatever its descriptor.
+    if (fd >= 0) close(fd);
+    refuse_file(walk, name);
+  }
   return fd;
 }
 

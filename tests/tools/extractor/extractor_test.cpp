@@ -428,6 +428,18 @@ TEST_F(OntoTheImage, ExtractRefusesIt) {
   EXPECT_EQ(read_file(path("out/a.img")), "overwritten");
 }
 
+// Started with descriptors 0 to 2 closed, the image, the output directory and the refused hard
+// link to the image would be 0, 1 and 2, and the refusal would be written over the image.
+TEST_F(OntoTheImage, ExtractRefusesItWithTheStandardDescriptorsClosed) {
+  std::filesystem::create_directory(path("out"));
+  std::filesystem::create_hard_link(path("a.img"), path("out/h"));
+  ToolRun run = tool_runs::run_shell("exec \"$1\" extract out out/h <&- >&- 2>&-", {EXTRACTOR_PATH}, dir.path());
+  EXPECT_EQ(run.status(), 1);
+  EXPECT_EQ(run.result.out + run.result.err, "");
+  EXPECT_TRUE(read_file(path("a.img")) == image);
+  EXPECT_EQ(read_file(path("out/a.img")), "overwritten");
+}
+
 TEST_F(OntoTheImage, VersionRefusesIt) {
   expect_refused(extractor({"version", "a.img", "a.img"}), "a.img");
   std::filesystem::create_symlink("a.img", path("link.img"));
