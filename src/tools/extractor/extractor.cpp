@@ -132,6 +132,13 @@ struct walk_t {
 // components does not run out of descriptors.
 constexpr uint64_t held_levels = 64;
 
+// The levels are opened for search alone, as a walk by path would use them: a directory that
+// lets its user create files but not list them (a drop box of mode 0333, or 0111 on the way)
+// is entered all the same. Their descriptors serve only as the base of openat and mkdirat,
+// which Linux allows on an O_PATH descriptor (reading, fchmod or futimens on one would fail
+// with EBADF). macOS has no O_PATH; O_SEARCH is its counterpart there.
+constexpr int level_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
 level_t* level_at(walk_t* walk, uint64_t index) { return static_cast<level_t*>(dymarray_at(&walk->levels, index)); }
 uint64_t depth_of(const walk_t* walk) { return dymarray_size(&walk->levels) - 1; }
 
@@ -152,7 +159,7 @@ void enter_output(walk_t* walk, const char* file) {
   bucket_release(&output);
   level_t* level = static_cast<level_t*>(dymarray_alloc(&walk->levels));
   // An empty output joins to names of the working directory's.
-  level->fd = open(walk->output[0] != '\0' ? walk->output : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  level->fd = open(walk->output[0] != '\0' ? walk->output : ".", level_flags);
   level->end = 0;
   bucket_cstring(&walk->components);
   if (level->fd < 0) refuse_file(walk, file);
@@ -168,7 +175,8 @@ void enter_directory(walk_t* walk, const char* name, size_t length, const char* 
   const char* entry = components->data + start;
   uint64_t depth = depth_of(walk);
   int parent = level_at(walk, depth)->fd;
-  const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  // O_NOFOLLOW with O_PATH would open a link itself; O_DIRECTORY then refuses it (ENOTDIR).
+  const int flags = level_flags | O_NOFOLLOW;
   int fd = openat(parent, entry, flags);
   if (fd < 0 && errno == ENOENT) {
     // A dangling link makes mkdirat fail with EEXIST, and the open below then refuses it.

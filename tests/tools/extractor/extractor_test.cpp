@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -401,6 +402,67 @@ TEST_F(Extractor, DirectoriesSharedBetweenFiles) {
   EXPECT_EQ(run.status(), 0) << run.result.err;
   for (const std::string& name : names) EXPECT_EQ(read_file(path("out/" + name)), name);
 }
+
+// --- As an ordinary user -----------------------------------------------------------------
+
+struct UnprivilegedCase {
+  const char* label;
+  const char* prepare;  // shell commands run as root in the test directory beforehand
+  const char* output;
+  std::vector<std::string> files;  // "name=content", archived and, on success, expected
+  std::string err;                 // after the prefix; empty for a run that succeeds
+};
+
+void PrintTo(const UnprivilegedCase& c, std::ostream* os) { *os << c.label; }
+
+class AsAnOrdinaryUser : public ::testing::TestWithParam<UnprivilegedCase> {};
+
+// Directories on the way need only search permission, as with any walk by path; links below
+// the output directory are still refused. Run as nobody, since root may search and read anything.
+TEST_P(AsAnOrdinaryUser, NeedsOnlySearchPermissionOnTheWay) {
+  const UnprivilegedCase& c = GetParam();
+  const char* setpriv = "/usr/bin/setpriv";
+  if (geteuid() != 0 || access(setpriv, X_OK) != 0) GTEST_SKIP() << "needs root and " << setpriv;
+  test_support::TempDir dir;
+  std::vector<std::string> options;
+  for (const std::string& file : c.files) options.insert(options.end(), {"--data", file});
+  tool_runs::make_image(dir.file("a.img"), options);
+  ToolRun prepare = tool_runs::run_shell(std::string("chmod 0755 . && chmod 0644 a.img && ") + c.prepare, {},
+                                         dir.path());
+  ASSERT_EQ(prepare.status(), 0) << prepare.result.err;
+
+  ToolRun run = tool_runs::run({setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", EXTRACTOR_PATH,
+                                "extract", c.output, "a.img"},
+                               dir.path());
+  if (c.err.empty()) {
+    EXPECT_EQ(run.status(), 0);
+    EXPECT_EQ(run.result.err, "");
+    for (const std::string& file : c.files) {
+      size_t equals = file.find('=');
+      EXPECT_EQ(read_file(dir.file(std::string(c.output) + "/" + file.substr(0, equals))), file.substr(equals + 1));
+    }
+  } else {
+    EXPECT_EQ(run.status(), 1);
+    EXPECT_EQ(run.result.err, run.prefix + c.err);
+  }
+  EXPECT_EQ(tool_runs::tree(dir.file("outside")), std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AsAnOrdinaryUser,
+    ::testing::Values(
+        UnprivilegedCase{"IntoADropBox", "mkdir outside drop && chmod 0333 drop", "drop",
+                         {"bin/app=hello", "top=T"}, ""},
+        UnprivilegedCase{"IntoAStickyDropBox", "mkdir outside drop && chmod 1733 drop", "drop",
+                         {"bin/app=hello", "top=T"}, ""},
+        UnprivilegedCase{"ThroughASearchOnlyDirectory",
+                         "mkdir outside && mkdir -p out/locked/open && chmod 0777 out out/locked/open && "
+                         "chmod 0111 out/locked",
+                         "out", {"locked/open/f=x", "new/g=y"}, ""},
+        UnprivilegedCase{"ThroughALink",
+                         "mkdir outside out && chmod 0777 outside out && ln -s ../outside out/link", "out",
+                         {"link/x=bad"}, "Unable to open 'out/link/x' for writing\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // --- Outputs that are the image itself ---------------------------------------------------
 
