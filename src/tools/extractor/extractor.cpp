@@ -119,7 +119,7 @@ bool is_safe_name(const char* name) {
 // directory below the output one is entered without following a link, so nothing that already
 // exists there can lead a file outside it.
 struct level_t {
-  int fd;        // the open directory; -1 when not held (see held_levels)
+  int fd;        // the open directory; -1 when not held (see held_levels, release_levels)
   uint64_t end;  // where its name ends in walk_t::components
 };
 struct walk_t {
@@ -165,6 +165,29 @@ void enter_output(walk_t* walk, const char* file) {
   if (level->fd < 0) refuse_file(walk, file);
 }
 
+// Closes the held levels that the file at hand does not need: all but the output directory and
+// the deepest. Whether any was closed.
+bool release_levels(walk_t* walk) {
+  bool released = false;
+  for (uint64_t index = 1; index < depth_of(walk); index++) {
+    level_t* level = level_at(walk, index);
+    if (level->fd >= 0) {
+      close(level->fd);
+      level->fd = -1;
+      released = true;
+    }
+  }
+  return released;
+}
+
+// openat in the deepest level, directory; out of descriptors, it tries once more after
+// releasing the levels that are not needed, which are entered again when a later file needs them.
+int open_in(walk_t* walk, int directory, const char* name, int flags, mode_t mode) {
+  int fd = openat(directory, name, flags, mode);
+  if (fd < 0 && errno == EMFILE && release_levels(walk)) fd = openat(directory, name, flags, mode);
+  return fd;
+}
+
 // Enters the directory name (length bytes, not terminated) below the deepest level, creating it
 // when it is missing. A link or anything but a directory there refuses the file.
 void enter_directory(walk_t* walk, const char* name, size_t length, const char* file) {
@@ -177,11 +200,11 @@ void enter_directory(walk_t* walk, const char* name, size_t length, const char* 
   int parent = level_at(walk, depth)->fd;
   // O_NOFOLLOW with O_PATH would open a link itself; O_DIRECTORY then refuses it (ENOTDIR).
   const int flags = level_flags | O_NOFOLLOW;
-  int fd = openat(parent, entry, flags);
+  int fd = open_in(walk, parent, entry, flags, 0);
   if (fd < 0 && errno == ENOENT) {
     // A dangling link makes mkdirat fail with EEXIST, and the open below then refuses it.
     if (mkdirat(parent, entry, 0777) != 0 && errno != EEXIST) refuse_file(walk, file);
-    fd = openat(parent, entry, flags);
+    fd = open_in(walk, parent, entry, flags, 0);
   }
   if (fd < 0) refuse_file(walk, file);
   if (depth > held_levels) {
@@ -232,8 +255,9 @@ int directory_of(walk_t* walk, const char* name, const char* leaf) {
     }
     shared++;
   }
-  // Of the deep levels only the deepest is held; the others are entered again.
-  if (shared < depth_of(walk) && shared > held_levels) shared = held_levels;
+  // A level that is not held (deeper than held_levels, or released) is entered again from the
+  // deepest held one above it; the output directory and the deepest level are always held.
+  while (level_at(walk, shared)->fd < 0) shared--;
   leave_directories(walk, shared);
   cursor = name;
   for (uint64_t skipped = 0; skipped < shared; skipped++) next_component(&cursor, leaf, &length);
@@ -245,9 +269,9 @@ int directory_of(walk_t* walk, const char* name, const char* leaf) {
 
 // Opens the file leaf in directory for writing, created or emptied. Refuses, before anything is
 // truncated, a link (O_NOFOLLOW), whatever is not a regular file, and the image itself.
-int open_file(const walk_t* walk, int directory, const char* leaf, const char* name) {
+int open_file(walk_t* walk, int directory, const char* leaf, const char* name) {
   // O_NONBLOCK: opening a FIFO without a reader must not wait for one. Regular files ignore it.
-  int fd = openat(directory, leaf, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  int fd = open_in(walk, directory, leaf, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   struct stat info;
   bool usable = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !is_image(info);
   // Only a file that has bytes is truncated: ext4 writes a truncated file out on close.

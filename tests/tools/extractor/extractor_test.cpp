@@ -464,6 +464,23 @@ INSTANTIATE_TEST_SUITE_P(
                          {"link/x=bad"}, "Unable to open 'out/link/x' for writing\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// Under a limit of 16 descriptors the levels of a 30-level path cannot all be held; those that
+// the file at hand does not need are let go and entered again for the files after it.
+TEST_F(Extractor, DeepPathsUnderALowDescriptorLimit) {
+  std::string deep;
+  for (int i = 0; i < 30; i++) deep += "l" + std::to_string(i) + "/";
+  // In path order: the deepest first, then files that share fewer and fewer of its levels.
+  std::vector<std::string> names = {deep + "f", deep.substr(0, deep.find("l20/")) + "m/g",
+                                    deep.substr(0, deep.find("l5/")) + "n", "z"};
+  std::vector<std::string> options;
+  for (const std::string& name : names) options.insert(options.end(), {"--data", name + "=" + name});
+  tool_runs::make_image(path("a.img"), options);
+  ToolRun run = tool_runs::run_shell("ulimit -n 16 && exec \"$1\" extract out a.img", {EXTRACTOR_PATH}, dir.path());
+  EXPECT_EQ(run.status(), 0);
+  EXPECT_EQ(run.result.err, "");
+  for (const std::string& name : names) EXPECT_EQ(read_file(path("out/" + name)), name);
+}
+
 // --- Outputs that are the image itself ---------------------------------------------------
 
 class OntoTheImage : public Extractor {
