@@ -38,7 +38,7 @@ bool is_image(const struct stat& info) {
 }
 
 // One copy buffer for the process, whatever the files' sizes, for the copies that the kernel
-// cannot make on its own (standard output a pipe, another file system).
+// cannot make on its own (standard output a pipe, another file system) or makes slowly.
 constexpr uint64_t copy_piece_size = 256 * 1024;
 unsigned char copy_buffer[copy_piece_size];
 
@@ -72,7 +72,12 @@ int copy_file(int image, const file_entry_t* file, int out) {
   uint64_t remaining = static_cast<uint64_t>(file->size.value);
   if (offset + remaining > static_cast<uint64_t>(INT64_MAX)) return -1;
   loff_t position = static_cast<loff_t>(offset);
-  while (remaining > 0 && direct_copy) {
+  // The kernel's copy is about a third slower than the buffer when the two offsets sit at
+  // different places within a page. An extracted file is written from offset 0, so only a file
+  // that starts on a page in the image is left to the kernel.
+  static const uint64_t page_size = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  bool direct = offset % page_size == 0;
+  while (remaining > 0 && direct && direct_copy) {
     ssize_t copied = copy_file_range(image, &position, out, nullptr, remaining, 0);
     if (copied > 0) {
       remaining -= static_cast<uint64_t>(copied);

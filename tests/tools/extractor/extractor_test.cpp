@@ -248,6 +248,33 @@ TEST_F(NestedArchive, ReadWritesALargeBinaryFileUnchanged) {
   EXPECT_EQ(run.result.err, "");
 }
 
+// A file that starts on a page of the image and one that does not are copied in different
+// ways; each must arrive whole, extracted and read into a file alike.
+TEST_F(Extractor, FilesOnAndOffAPageCopyWhole) {
+  const std::string content = binary_content(700000);
+  const uint64_t start = 4096;
+  struct Case {
+    const char* name;
+    uint64_t skip;  // bytes of content before the file's first one
+  };
+  const Case cases[] = {{"on-a-page", 0}, {"one-byte-off", 1}, {"off-a-page", 517}, {"on-the-next-page", 4096}};
+  std::vector<record_bytes::IndexEntry> entries;
+  for (const Case& c : cases) entries.push_back({c.name, start + c.skip, content.size() - c.skip});
+  const std::string head = kHeader + std::string(start - kHeader.size(), '\0') + content;
+  write_file(path("a.img"), head + index_record(entries) + trailer(head.size()));
+
+  ToolRun extract = extractor({"extract", "out", "a.img"});
+  EXPECT_EQ(extract.status(), 0) << extract.result.err;
+  for (const Case& c : cases) {
+    const std::string expected = content.substr(c.skip);
+    EXPECT_TRUE(read_file(path(std::string("out/") + c.name)) == expected) << c.name;
+    ToolRun read = tool_runs::run_shell("exec \"$1\" read \"$2\" a.img > read.out", {EXTRACTOR_PATH, c.name},
+                                        dir.path());
+    EXPECT_EQ(read.status(), 0) << c.name;
+    EXPECT_TRUE(read_file(path("read.out")) == expected) << c.name;
+  }
+}
+
 TEST_F(Extractor, EmptyIndexWritesNothing) {
   tool_runs::make_image(path("a.img"), {"--system", "web=3"});
   ToolRun extract = extractor({"extract", "out", "a.img"});
