@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Throughput and memory of extractor and tamsel against standard tools, reported as ratios.
 
-usage: bench/tools_bench.py BUILD_DIR [options]
+BUILD_DIR holds the built extractor, tamsel and bench_yajl_parse. The benches (--only picks some):
 
   extract   extractor extract of an archive of --files files totalling --megabytes MiB,
             against cp -r of the same tree (target: at least cp's throughput)
@@ -290,8 +290,9 @@ def bench_memory(args, work):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(usage=__doc__)
-    parser.add_argument("build")
+    # argparse writes its own "usage:" line from the arguments; the text goes below it.
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("build", metavar="BUILD_DIR")
     parser.add_argument("--files", type=int, default=2000)
     parser.add_argument("--megabytes", type=int, default=512)
     parser.add_argument("--small-files", type=int, default=100000)

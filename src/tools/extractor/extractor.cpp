@@ -38,13 +38,13 @@ bool is_image(const struct stat& info) {
 }
 
 // One copy buffer for the process, whatever the files' sizes, for the copies that the kernel
-// cannot make on its own (standard output a pipe, another file system).
-constexpr uint64_t kCopyPieceSize = 256 * 1024;
-unsigned char copy_buffer[kCopyPieceSize];
+// cannot make on its own (standard output a pipe, another file system) or makes slowly.
+constexpr uint64_t copy_piece_size = 256 * 1024;
+unsigned char copy_buffer[copy_piece_size];
 
-const char kUnableToExtract[] = "Unable to extract file '%s'\n";
-const char kUnableToWrite[] = "Unable to open '%s' for writing\n";
-const char kUnableToList[] = "Unable to list files, %s\n";
+const char unable_to_extract[] = "Unable to extract file '%s'\n";
+const char unable_to_write[] = "Unable to open '%s' for writing\n";
+const char unable_to_list[] = "Unable to list files, %s\n";
 
 // The system's text for a failed flush or close; the C library may leave no number behind.
 const char* system_text(int error) { return strerror(error != 0 ? error : EIO); }
@@ -72,7 +72,12 @@ int copy_file(int image, const file_entry_t* file, int out) {
   uint64_t remaining = static_cast<uint64_t>(file->size.value);
   if (offset + remaining > static_cast<uint64_t>(INT64_MAX)) return -1;
   loff_t position = static_cast<loff_t>(offset);
-  while (remaining > 0 && direct_copy) {
+  // The kernel's copy is about a third slower than the buffer when the two offsets sit at
+  // different places within a page. An extracted file is written from offset 0, so only a file
+  // that starts on a page in the image is left to the kernel.
+  static const uint64_t page_size = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  bool direct = offset % page_size == 0;
+  while (remaining > 0 && direct && direct_copy) {
     ssize_t copied = copy_file_range(image, &position, out, nullptr, remaining, 0);
     if (copied > 0) {
       remaining -= static_cast<uint64_t>(copied);
@@ -88,7 +93,7 @@ int copy_file(int image, const file_entry_t* file, int out) {
     }
   }
   while (remaining > 0) {
-    uint64_t piece = remaining < kCopyPieceSize ? remaining : kCopyPieceSize;
+    uint64_t piece = remaining < copy_piece_size ? remaining : copy_piece_size;
     ssize_t got = retry_eintr([&] { return pread(image, copy_buffer, piece, position); });
     if (got <= 0 || write_all(out, copy_buffer, static_cast<uint64_t>(got)) != 0) return -1;
     position += got;
@@ -119,7 +124,7 @@ bool is_safe_name(const char* name) {
 // directory below the output one is entered without following a link, so nothing that already
 // exists there can lead a file outside it.
 struct level_t {
-  int fd;        // the open directory; -1 when not held (see kHeldLevels)
+  int fd;        // the open directory; -1 when not held (see held_levels, release_levels)
   uint64_t end;  // where its name ends in walk_t::components
 };
 struct walk_t {
@@ -130,7 +135,14 @@ struct walk_t {
 
 // Levels below this one are held only while they are the deepest, so a path of thousands of
 // components does not run out of descriptors.
-constexpr uint64_t kHeldLevels = 64;
+constexpr uint64_t held_levels = 64;
+
+// The levels are opened for search alone, as a walk by path would use them: a directory that
+// lets its user create files but not list them (a drop box of mode 0333, or 0111 on the way)
+// is entered all the same. Their descriptors serve only as the base of openat and mkdirat,
+// which Linux allows on an O_PATH descriptor (reading, fchmod or futimens on one would fail
+// with EBADF). macOS has no O_PATH; O_SEARCH is its counterpart there.
+constexpr int level_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 level_t* level_at(walk_t* walk, uint64_t index) { return static_cast<level_t*>(dymarray_at(&walk->levels, index)); }
 uint64_t depth_of(const walk_t* walk) { return dymarray_size(&walk->levels) - 1; }
@@ -139,7 +151,7 @@ uint64_t depth_of(const walk_t* walk) { return dymarray_size(&walk->levels) - 1;
   bucket_t destination;
   fs_init(&destination, walk->output);
   fs_join(&destination, name);
-  records_exit_failure(kUnableToWrite, bucket_cstring(&destination));
+  records_exit_failure(unable_to_write, bucket_cstring(&destination));
 }
 
 // Opens the output directory, creating it and its parents when missing. The user named it, so
@@ -152,10 +164,33 @@ void enter_output(walk_t* walk, const char* file) {
   bucket_release(&output);
   level_t* level = static_cast<level_t*>(dymarray_alloc(&walk->levels));
   // An empty output joins to names of the working directory's.
-  level->fd = open(walk->output[0] != '\0' ? walk->output : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  level->fd = open(walk->output[0] != '\0' ? walk->output : ".", level_flags);
   level->end = 0;
   bucket_cstring(&walk->components);
   if (level->fd < 0) refuse_file(walk, file);
+}
+
+// Closes the held levels that the file at hand does not need: all but the output directory and
+// the deepest. Whether any was closed.
+bool release_levels(walk_t* walk) {
+  bool released = false;
+  for (uint64_t index = 1; index < depth_of(walk); index++) {
+    level_t* level = level_at(walk, index);
+    if (level->fd >= 0) {
+      close(level->fd);
+      level->fd = -1;
+      released = true;
+    }
+  }
+  return released;
+}
+
+// openat in the deepest level, directory; out of descriptors, it tries once more after
+// releasing the levels that are not needed, which are entered again when a later file needs them.
+int open_in(walk_t* walk, int directory, const char* name, int flags, mode_t mode) {
+  int fd = openat(directory, name, flags, mode);
+  if (fd < 0 && errno == EMFILE && release_levels(walk)) fd = openat(directory, name, flags, mode);
+  return fd;
 }
 
 // Enters the directory name (length bytes, not terminated) below the deepest level, creating it
@@ -168,15 +203,16 @@ void enter_directory(walk_t* walk, const char* name, size_t length, const char* 
   const char* entry = components->data + start;
   uint64_t depth = depth_of(walk);
   int parent = level_at(walk, depth)->fd;
-  const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-  int fd = openat(parent, entry, flags);
+  // O_NOFOLLOW with O_PATH would open a link itself; O_DIRECTORY then refuses it (ENOTDIR).
+  const int flags = level_flags | O_NOFOLLOW;
+  int fd = open_in(walk, parent, entry, flags, 0);
   if (fd < 0 && errno == ENOENT) {
     // A dangling link makes mkdirat fail with EEXIST, and the open below then refuses it.
     if (mkdirat(parent, entry, 0777) != 0 && errno != EEXIST) refuse_file(walk, file);
-    fd = openat(parent, entry, flags);
+    fd = open_in(walk, parent, entry, flags, 0);
   }
   if (fd < 0) refuse_file(walk, file);
-  if (depth > kHeldLevels) {
+  if (depth > held_levels) {
     close(parent);
     level_at(walk, depth)->fd = -1;
   }
@@ -224,8 +260,9 @@ int directory_of(walk_t* walk, const char* name, const char* leaf) {
     }
     shared++;
   }
-  // Of the deep levels only the deepest is held; the others are entered again.
-  if (shared < depth_of(walk) && shared > kHeldLevels) shared = kHeldLevels;
+  // A level that is not held (deeper than held_levels, or released) is entered again from the
+  // deepest held one above it; the output directory and the deepest level are always held.
+  while (level_at(walk, shared)->fd < 0) shared--;
   leave_directories(walk, shared);
   cursor = name;
   for (uint64_t skipped = 0; skipped < shared; skipped++) next_component(&cursor, leaf, &length);
@@ -237,14 +274,18 @@ int directory_of(walk_t* walk, const char* name, const char* leaf) {
 
 // Opens the file leaf in directory for writing, created or emptied. Refuses, before anything is
 // truncated, a link (O_NOFOLLOW), whatever is not a regular file, and the image itself.
-int open_file(const walk_t* walk, int directory, const char* leaf, const char* name) {
+int open_file(walk_t* walk, int directory, const char* leaf, const char* name) {
   // O_NONBLOCK: opening a FIFO without a reader must not wait for one. Regular files ignore it.
-  int fd = openat(directory, leaf, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  int fd = open_in(walk, directory, leaf, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   struct stat info;
   bool usable = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !is_image(info);
   // Only a file that has bytes is truncated: ext4 writes a truncated file out on close.
   if (usable && info.st_size > 0 && ftruncate(fd, 0) != 0) usable = false;
-  if (!usable) refuse_file(walk, name);
+  if (!usable) {
+    // Closed first: the refusal must not reach the file, whatever its descriptor.
+    if (fd >= 0) close(fd);
+    refuse_file(walk, name);
+  }
   return fd;
 }
 
@@ -258,7 +299,7 @@ void extract_files(const char* output) {
   for (const file_entry_t* file =
            image___archive_index___root___packages_t___cit_init(archive_state.index->packages.tree, iterator);
        file != nullptr; file = image___archive_index___root___packages_t___cit_next(iterator)) {
-    if (!is_safe_name(file->key)) records_exit_failure(kUnableToExtract, file->key);
+    if (!is_safe_name(file->key)) records_exit_failure(unable_to_extract, file->key);
     const char* slash = strrchr(file->key, '/');
     const char* leaf = slash != nullptr ? slash + 1 : file->key;
     // A name that ends in "/" or "." names a directory.
@@ -266,7 +307,7 @@ void extract_files(const char* output) {
     int out = open_file(&walk, directory_of(&walk, file->key, leaf), leaf, file->key);
     int copied = copy_file(image, file, out);
     // The file is complete only once its close succeeded.
-    if (close(out) != 0 || copied != 0) records_exit_failure(kUnableToExtract, file->key);
+    if (close(out) != 0 || copied != 0) records_exit_failure(unable_to_extract, file->key);
   }
   if (dymarray_size(&walk.levels) > 0) {
     leave_directories(&walk, 0);
@@ -285,7 +326,7 @@ struct listing_t {
 listing_t listing;
 
 void write_listing(const void* data, uint64_t length) {
-  if (ostream_write_len(listing.out, data, length) != length) records_exit_failure(kUnableToList, system_text(errno));
+  if (ostream_write_len(listing.out, data, length) != length) records_exit_failure(unable_to_list, system_text(errno));
 }
 
 void put_listing(const char* data, uint64_t length) {
@@ -330,15 +371,15 @@ void list_files() {
   }
   write_listing(listing.data, listing.used);
   errno = 0;
-  if (ostream_destroy(listing.out) != 0) records_exit_failure(kUnableToList, system_text(errno));
+  if (ostream_destroy(listing.out) != 0) records_exit_failure(unable_to_list, system_text(errno));
 }
 
 void read_file(const char* name) {
   const file_entry_t* file = image___archive_index___root___packages_t___find_cf(archive_state.index, name);
-  if (file == nullptr) records_exit_failure(kUnableToExtract, name);
+  if (file == nullptr) records_exit_failure(unable_to_extract, name);
   // Nothing went through standard output's buffer, so the bytes go straight to its descriptor.
   if (copy_file(fs_file_descriptor(archive_state.image), file, STDOUT_FILENO) != 0) {
-    records_exit_failure(kUnableToExtract, name);
+    records_exit_failure(unable_to_extract, name);
   }
 }
 
@@ -348,9 +389,9 @@ void write_version(const char* output) {
   fs_init(&path, output);
   // Opening for writing truncates: the image itself must be refused before.
   struct stat info;
-  if (stat(output, &info) == 0 && is_image(info)) records_exit_failure(kUnableToWrite, output);
+  if (stat(output, &info) == 0 && is_image(info)) records_exit_failure(unable_to_write, output);
   ostream_t* out = fs_open_write(&path);
-  if (out == nullptr) records_exit_failure(kUnableToWrite, output);
+  if (out == nullptr) records_exit_failure(unable_to_write, output);
   if (image___version_info___serialize_bin_f(archive_state.header, out) != 0) {
     records_exit_failure("Unable to write versions, %s\n", archive_state.header->error);
   }

@@ -9,12 +9,12 @@
 
 namespace {
 
-const uint64_t kSlack = 64;
+const uint64_t slack = 64;
 
 void ensure_storage(bucket_t* bucket) {
   if (bucket->data != nullptr) return;
-  bucket->data = static_cast<char*>(tools_malloc(kSlack));
-  bucket->capacity = kSlack;
+  bucket->data = static_cast<char*>(tools_malloc(slack));
+  bucket->capacity = slack;
   bucket->length = 0;
   bucket->data[0] = '\0';
 }
@@ -22,7 +22,7 @@ void ensure_storage(bucket_t* bucket) {
 // Makes room for a text of new_length bytes plus its terminator.
 void reserve(bucket_t* bucket, uint64_t new_length) {
   if (new_length < bucket->capacity) return;
-  uint64_t capacity = tools_add_size(new_length, kSlack);
+  uint64_t capacity = tools_add_size(new_length, slack);
   bucket->data = static_cast<char*>(tools_realloc(bucket->data, capacity));
   bucket->capacity = capacity;
 }

@@ -17,7 +17,7 @@ unsigned char* page_data(dympage_page_t* page) {
 unsigned char* page_end(const dympage_page_t* page) { return page->cursor + page->remaining; }
 
 #ifdef MADV_HUGEPAGE
-constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+constexpr uintptr_t huge_page = uintptr_t{2} << 20;
 #endif
 
 // Pages come zeroed from calloc, which takes a large block fresh from the system without
@@ -31,13 +31,13 @@ constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 // memory it touches, not a whole huge page.
 dympage_page_t* allocate_page(uint64_t bytes, bool first) {
 #ifdef MADV_HUGEPAGE
-  if (bytes >= kHugePage) {
-    void* block = tools_calloc(tools_add_size(bytes, kHugePage + sizeof(void*)));
+  if (bytes >= huge_page) {
+    void* block = tools_calloc(tools_add_size(bytes, huge_page + sizeof(void*)));
     uintptr_t start = reinterpret_cast<uintptr_t>(block) + sizeof(void*);
-    start = (start + kHugePage - 1) & ~(kHugePage - 1);
+    start = (start + huge_page - 1) & ~(huge_page - 1);
     reinterpret_cast<void**>(start)[-1] = block;
-    uintptr_t advised = first ? start + kHugePage : start;
-    uintptr_t whole = (start + bytes) & ~(kHugePage - 1);
+    uintptr_t advised = first ? start + huge_page : start;
+    uintptr_t whole = (start + bytes) & ~(huge_page - 1);
     if (advised < whole) {
       (void)madvise(reinterpret_cast<void*>(advised), whole - advised, MADV_HUGEPAGE);
     }
@@ -51,7 +51,7 @@ dympage_page_t* allocate_page(uint64_t bytes, bool first) {
 
 void free_page(dympage_page_t* page) {
 #ifdef MADV_HUGEPAGE
-  if (static_cast<uint64_t>(page_end(page) - reinterpret_cast<unsigned char*>(page)) >= kHugePage) {
+  if (static_cast<uint64_t>(page_end(page) - reinterpret_cast<unsigned char*>(page)) >= huge_page) {
     free(reinterpret_cast<void**>(page)[-1]);
     return;
   }
@@ -99,7 +99,7 @@ void* carve(dympage_page_t** head, uint64_t page_size, uint64_t length, uint64_t
 
 }  // namespace
 
-dympage_t* dympage_create() { return dympage_create2(kDympageDefaultPageSize); }
+dympage_t* dympage_create() { return dympage_create2(dympage_default_page_size); }
 
 dympage_t* dympage_create2(uint64_t page_size) {
   dympage_page_t* head = new_page(nullptr, page_size);
@@ -110,7 +110,7 @@ dympage_t* dympage_create2(uint64_t page_size) {
   return arena;
 }
 
-void dympage_init(dympage_t* arena) { dympage_init2(arena, kDympageDefaultPageSize); }
+void dympage_init(dympage_t* arena) { dympage_init2(arena, dympage_default_page_size); }
 
 void dympage_init2(dympage_t* arena, uint64_t page_size) {
   arena->page_size = page_size;

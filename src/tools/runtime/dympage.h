@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 // Default data bytes of a page: 10 MiB.
-const uint64_t kDympageDefaultPageSize = 0xa00000;
+const uint64_t dympage_default_page_size = 0xa00000;
 
 // Header at the start of every page; the page's data bytes follow it in the same malloc block.
 struct dympage_page_t {

@@ -1,5 +1,7 @@
 #include "runtime/runtime.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -7,6 +9,19 @@
 #include <unistd.h>
 
 runtime_signal_handler_t runtime_startup() { return signal(SIGPIPE, SIG_IGN); }
+
+int runtime_guard_std_descriptors() {
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // Those below fd are open by now, so the lowest free number is fd itself.
+    int opened = open("/dev/null", O_RDWR);
+    if (opened != fd) {
+      if (opened >= 0) close(opened);
+      return -1;
+    }
+  }
+  return 0;
+}
 
 int32_t runtime_pid() { return static_cast<int32_t>(getpid()); }
 

@@ -8,6 +8,13 @@ typedef void (*runtime_signal_handler_t)(int);
 // Ignores SIGPIPE from now on; returns the previous handler.
 runtime_signal_handler_t runtime_startup();
 
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, and leaves the open ones as
+// they are. Otherwise the first files that the program opens would take their numbers, and a
+// message meant for standard error would be written into one of them. Returns 0, or -1 when
+// /dev/null could not be opened (some of the three may then still be closed).
+// REQUIRES: nothing has been opened yet since the program started (call it first in main).
+int runtime_guard_std_descriptors();
+
 int32_t runtime_pid();
 
 // usleep of milliseconds * 1000; returns usleep's result.

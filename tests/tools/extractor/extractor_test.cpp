@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -247,6 +248,33 @@ TEST_F(NestedArchive, ReadWritesALargeBinaryFileUnchanged) {
   EXPECT_EQ(run.result.err, "");
 }
 
+// A file that starts on a page of the image and one that does not are copied in different
+// ways; each must arrive whole, extracted and read into a file alike.
+TEST_F(Extractor, FilesOnAndOffAPageCopyWhole) {
+  const std::string content = binary_content(700000);
+  const uint64_t start = 4096;
+  struct Case {
+    const char* name;
+    uint64_t skip;  // bytes of content before the file's first one
+  };
+  const Case cases[] = {{"on-a-page", 0}, {"one-byte-off", 1}, {"off-a-page", 517}, {"on-the-next-page", 4096}};
+  std::vector<record_bytes::IndexEntry> entries;
+  for (const Case& c : cases) entries.push_back({c.name, start + c.skip, content.size() - c.skip});
+  const std::string head = kHeader + std::string(start - kHeader.size(), '\0') + content;
+  write_file(path("a.img"), head + index_record(entries) + trailer(head.size()));
+
+  ToolRun extract = extractor({"extract", "out", "a.img"});
+  EXPECT_EQ(extract.status(), 0) << extract.result.err;
+  for (const Case& c : cases) {
+    const std::string expected = content.substr(c.skip);
+    EXPECT_TRUE(read_file(path(std::string("out/") + c.name)) == expected) << c.name;
+    ToolRun read = tool_runs::run_shell("exec \"$1\" read \"$2\" a.img > read.out", {EXTRACTOR_PATH, c.name},
+                                        dir.path());
+    EXPECT_EQ(read.status(), 0) << c.name;
+    EXPECT_TRUE(read_file(path("read.out")) == expected) << c.name;
+  }
+}
+
 TEST_F(Extractor, EmptyIndexWritesNothing) {
   tool_runs::make_image(path("a.img"), {"--system", "web=3"});
   ToolRun extract = extractor({"extract", "out", "a.img"});
@@ -402,6 +430,84 @@ TEST_F(Extractor, DirectoriesSharedBetweenFiles) {
   for (const std::string& name : names) EXPECT_EQ(read_file(path("out/" + name)), name);
 }
 
+// --- As an ordinary user -----------------------------------------------------------------
+
+struct UnprivilegedCase {
+  const char* label;
+  const char* prepare;  // shell commands run as root in the test directory beforehand
+  const char* output;
+  std::vector<std::string> files;  // "name=content", archived and, on success, expected
+  std::string err;                 // after the prefix; empty for a run that succeeds
+};
+
+void PrintTo(const UnprivilegedCase& c, std::ostream* os) { *os << c.label; }
+
+class AsAnOrdinaryUser : public ::testing::TestWithParam<UnprivilegedCase> {};
+
+// Directories on the way need only search permission, as with any walk by path; links below
+// the output directory are still refused. Run as nobody, since root may search and read anything.
+TEST_P(AsAnOrdinaryUser, NeedsOnlySearchPermissionOnTheWay) {
+  const UnprivilegedCase& c = GetParam();
+  const char* setpriv = "/usr/bin/setpriv";
+  if (geteuid() != 0 || access(setpriv, X_OK) != 0) GTEST_SKIP() << "needs root and " << setpriv;
+  test_support::TempDir dir;
+  std::vector<std::string> options;
+  for (const std::string& file : c.files) options.insert(options.end(), {"--data", file});
+  tool_runs::make_image(dir.file("a.img"), options);
+  ToolRun prepare = tool_runs::run_shell(std::string("chmod 0755 . && chmod 0644 a.img && ") + c.prepare, {},
+                                         dir.path());
+  ASSERT_EQ(prepare.status(), 0) << prepare.result.err;
+
+  ToolRun run = tool_runs::run({setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", EXTRACTOR_PATH,
+                                "extract", c.output, "a.img"},
+                               dir.path());
+  if (c.err.empty()) {
+    EXPECT_EQ(run.status(), 0);
+    EXPECT_EQ(run.result.err, "");
+    for (const std::string& file : c.files) {
+      size_t equals = file.find('=');
+      EXPECT_EQ(read_file(dir.file(std::string(c.output) + "/" + file.substr(0, equals))), file.substr(equals + 1));
+    }
+  } else {
+    EXPECT_EQ(run.status(), 1);
+    EXPECT_EQ(run.result.err, run.prefix + c.err);
+  }
+  EXPECT_EQ(tool_runs::tree(dir.file("outside")), std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AsAnOrdinaryUser,
+    ::testing::Values(
+        UnprivilegedCase{"IntoADropBox", "mkdir outside drop && chmod 0333 drop", "drop",
+                         {"bin/app=hello", "top=T"}, ""},
+        UnprivilegedCase{"IntoAStickyDropBox", "mkdir outside drop && chmod 1733 drop", "drop",
+                         {"bin/app=hello", "top=T"}, ""},
+        UnprivilegedCase{"ThroughASearchOnlyDirectory",
+                         "mkdir outside && mkdir -p out/locked/open && chmod 0777 out out/locked/open && "
+                         "chmod 0111 out/locked",
+                         "out", {"locked/open/f=x", "new/g=y"}, ""},
+        UnprivilegedCase{"ThroughALink",
+                         "mkdir outside out && chmod 0777 outside out && ln -s ../outside out/link", "out",
+                         {"link/x=bad"}, "Unable to open 'out/link/x' for writing\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Under a limit of 16 descriptors the levels of a 30-level path cannot all be held; those that
+// the file at hand does not need are let go and entered again for the files after it.
+TEST_F(Extractor, DeepPathsUnderALowDescriptorLimit) {
+  std::string deep;
+  for (int i = 0; i < 30; i++) deep += "l" + std::to_string(i) + "/";
+  // In path order: the deepest first, then files that share fewer and fewer of its levels.
+  std::vector<std::string> names = {deep + "f", deep.substr(0, deep.find("l20/")) + "m/g",
+                                    deep.substr(0, deep.find("l5/")) + "n", "z"};
+  std::vector<std::string> options;
+  for (const std::string& name : names) options.insert(options.end(), {"--data", name + "=" + name});
+  tool_runs::make_image(path("a.img"), options);
+  ToolRun run = tool_runs::run_shell("ulimit -n 16 && exec \"$1\" extract out a.img", {EXTRACTOR_PATH}, dir.path());
+  EXPECT_EQ(run.status(), 0);
+  EXPECT_EQ(run.result.err, "");
+  for (const std::string& name : names) EXPECT_EQ(read_file(path("out/" + name)), name);
+}
+
 // --- Outputs that are the image itself ---------------------------------------------------
 
 class OntoTheImage : public Extractor {
@@ -425,6 +531,18 @@ TEST_F(OntoTheImage, ExtractRefusesIt) {
   std::filesystem::create_hard_link(path("a.img"), path("out/h"));
   expect_refused(extractor({"extract", "out", "out/h"}), "out/h");
   // The first entry was written; the hard link is the image read.
+  EXPECT_EQ(read_file(path("out/a.img")), "overwritten");
+}
+
+// Started with descriptors 0 to 2 closed, the image, the output directory and the refused hard
+// link to the image would be 0, 1 and 2, and the refusal would be written over the image.
+TEST_F(OntoTheImage, ExtractRefusesItWithTheStandardDescriptorsClosed) {
+  std::filesystem::create_directory(path("out"));
+  std::filesystem::create_hard_link(path("a.img"), path("out/h"));
+  ToolRun run = tool_runs::run_shell("exec \"$1\" extract out out/h <&- >&- 2>&-", {EXTRACTOR_PATH}, dir.path());
+  EXPECT_EQ(run.status(), 1);
+  EXPECT_EQ(run.result.out + run.result.err, "");
+  EXPECT_TRUE(read_file(path("a.img")) == image);
   EXPECT_EQ(read_file(path("out/a.img")), "overwritten");
 }
 

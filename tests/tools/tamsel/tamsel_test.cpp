@@ -2,9 +2,15 @@
 // extractor's version record.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/command_line_report.h"
@@ -225,6 +231,47 @@ TEST_F(Tamsel, OutputThatCannotBeWrittenFails) {
   ToolRun full = tamsel({"v.bin", "s.json", "/dev/full"});
   EXPECT_EQ(full.status(), 1);
   EXPECT_EQ(full.result.err, full.prefix + "Unable to produce version: No space left on device\n");
+}
+
+// Started with descriptors 0 to 2 closed, tamsel must not let its files take their numbers, or
+// a message for standard error could be written into one of them. The versions come through a
+// FIFO, so that tamsel waits with it open while its descriptors are looked at.
+TEST_F(Tamsel, OpensItsFilesAboveTheStandardDescriptors) {
+  write_file(path("s.json"), kWebStables);
+  const std::string fifo = path("v.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  test_support::ProcessOptions options;
+  options.cwd = dir.path();
+  test_support::Subprocess process(
+      {"/bin/sh", "-c", "exec \"$1\" v.fifo s.json o.json <&- >&- 2>&-", "sh", TAMSEL_PATH}, options);
+  // Returns once tamsel has opened the other end.
+  int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+
+  const std::string descriptors = "/proc/" + std::to_string(process.pid()) + "/fd/";
+  auto target = [&](const std::string& name) {
+    std::error_code error;
+    return std::filesystem::read_symlink(descriptors + name, error).string();
+  };
+  const std::string fifo_path = std::filesystem::canonical(fifo).string();
+  // Its open call may return a moment after ours.
+  std::string holder;
+  for (int tries = 0; tries < 1000 && holder.empty(); tries++) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+      if (target(entry.path().filename().string()) == fifo_path) holder = entry.path().filename().string();
+    }
+    if (holder.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(holder, "") << "tamsel never opened " << fifo_path;
+  for (const char* standard : {"0", "1", "2"}) EXPECT_EQ(target(standard), "/dev/null") << "descriptor " << standard;
+
+  const std::string versions = version_record("1.0", {{"web", "3"}});
+  ASSERT_EQ(write(writer, versions.data(), versions.size()), static_cast<ssize_t>(versions.size()));
+  close(writer);
+  test_support::ProcessResult result = process.wait();
+  EXPECT_TRUE(result.exited && result.status == 0);
+  EXPECT_EQ(read_file(path("o.json")), R"({"platform version":"1.0","system types":{"web":{"version":"3.14"}}})");
 }
 
 // --- With extractor ----------------------------------------------------------------------
