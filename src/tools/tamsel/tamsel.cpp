@@ -31,7 +31,7 @@ struct documents_t {
 };
 documents_t documents;
 
-const char kUnableToProduce[] = "Unable to produce version: %s\n";
+const char unable_to_produce[] = "Unable to produce version: %s\n";
 
 void read_versions(const char* version_path) {
   documents.versions_arena = image___version_info___create_allocator_f();
@@ -75,7 +75,7 @@ void resolve() {
   // all the same, so a fault shows as a message rather than a wrong output.
   if (image___version_info___root_t___platform_version___iwrite_set(
           arena, result, documents.input->platform_version.text) != 0) {
-    records_exit_failure(kUnableToProduce, result->error);
+    records_exit_failure(unable_to_produce, result->error);
   }
   alignas(8) unsigned char iterator[image___version_info___root___system_types_t___it_bsize];
   for (const system_type_t* system_type =
@@ -99,7 +99,7 @@ void resolve() {
     if (entry == nullptr ||
         image___version_info___root___system_types_t___version___iwrite_set(arena, entry,
                                                                             bucket_cstring(&resolved)) != 0) {
-      records_exit_failure(kUnableToProduce, result->error);
+      records_exit_failure(unable_to_produce, result->error);
     }
     bucket_release(&resolved);
   }
@@ -114,13 +114,13 @@ void write_result(const char* output_path) {
   if (out == nullptr) records_exit_failure("Unable to open '%s' for writing\n", output_path);
   json_gener_t* generator = json_create_gener(out, nullptr);
   if (image___version_info___serialize_json_f(documents.result, generator) != 0) {
-    records_exit_failure(kUnableToProduce, documents.result->error);
+    records_exit_failure(unable_to_produce, documents.result->error);
   }
   json_destroy_gener(generator);
   // The generator hands pieces to the file without looking at the result: a write that failed
   // shows only when the file is closed.
   errno = 0;
-  if (ostream_destroy(out) != 0) records_exit_failure(kUnableToProduce, strerror(errno != 0 ? errno : EIO));
+  if (ostream_destroy(out) != 0) records_exit_failure(unable_to_produce, strerror(errno != 0 ? errno : EIO));
   bucket_release(&path);
 }
 
