@@ -27,6 +27,19 @@ def _decode_name(message):
     return "decode_" + message.ident
 
 
+def encode_function(message, name, owner):
+    """The lines of a function that finalizes an owner and returns its encoded bytes."""
+    return [
+        "std::string %s(%s& owner) {" % (name, owner),
+        "  owner.finalize();",
+        "  OutstreamMemImpl memory(0);",
+        "  %s(owner.as_readable(), memory.stream());" % emit_bin.operation(message, "serialize"),
+        "  memory.finalize(false);",
+        "  return std::string(memory.buffer.get_unmanaged_array(), memory.buffer.length());",
+        "}",
+    ]
+
+
 def _header(message):
     direction = _direction(message)
     owner = message.owner_name
@@ -72,13 +85,7 @@ def _source(message):
     begin, end = open_namespace(message)
     out += [begin, ""]
     if direction == "serialize":
-        out.append("std::string %s(%s& owner) {" % (_encode_name(message), owner))
-        out.append("  owner.finalize();")
-        out.append("  OutstreamMemImpl memory(0);")
-        out.append("  %s(owner.as_readable(), memory.stream());" % emit_bin.operation(message, "serialize"))
-        out.append("  memory.finalize(false);")
-        out.append("  return std::string(memory.buffer.get_unmanaged_array(), memory.buffer.length());")
-        out.append("}")
+        out += encode_function(message, _encode_name(message), owner)
         out.append("")
         out.append(
             "std::string %s(const std::function<void(Write::%s root)>& fill) {" % (_encode_name(message), root)

@@ -94,13 +94,7 @@ def _test(message):
     out += ['#include "toolbox/basic_types.h"', '#include "toolbox/instream_imp.h"']
     out += ['#include "toolbox/outstream_imp.h"', ""]
     out += ["namespace {", "", "using namespace %s;" % message.namespace, ""]
-    out.append("std::string encode(%s& owner) {" % owner)
-    out.append("  owner.finalize();")
-    out.append("  OutstreamMemImpl memory(0);")
-    out.append("  %s(owner.as_readable(), memory.stream());" % emit_bin.operation(message, "serialize"))
-    out.append("  memory.finalize(false);")
-    out.append("  return std::string(memory.buffer.get_unmanaged_array(), memory.buffer.length());")
-    out.append("}")
+    out += emit_codec.encode_function(message, "encode", owner)
     out.append("")
     out.append("struct Case {")
     out.append("  const char* variants;")
