@@ -587,32 +587,49 @@ void make_room(int fd) {
   setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
 }
 
-// msg_shutdown closes every lingering descriptor, but first reads the input waiting on it:
-// closing over unread input would reset the connection, and the peer would lose the part of
-// the last reply that was still on its way.
-TEST_F(PollTest, ShutdownReadsWaitingInputBeforeClosingLingeringDescriptors) {
-  for (size_t sent : {size_t{0}, size_t{10}, size_t{200000}}) {
-    SCOPED_TRACE(sent);
-    Server server;
+// A 1 MiB reply queued on the server's one connection, which is then marked closing and run
+// until its descriptor lingers in the gentle close, the peer having read nothing.
+struct LingeringReply {
+  Server server;
+  Peer peer;
+  int fd = -1;
+  std::string reply = StreamedReply::payload(1 << 20, 0);
+
+  void start() {
     ASSERT_NE(server.listener, nullptr);
-    Peer peer = server.connect_peer();
+    peer = server.connect_peer();
     Connection* c = server.accepted[0];
-    int fd = c->fd;
+    fd = c->fd;
     make_room(fd);
-    std::string reply = StreamedReply::payload(1 << 20, 0);
     Raw::send_raw_block(c, bytes(reply), static_cast<uint32_t>(reply.size()));
     mark_close(c);
     ASSERT_TRUE(pass_until([&] { return server.closed.size() == 1; }));
     ASSERT_EQ(lingering_count(), 1u);
-    peer.write_all(std::string(sent, 'u'));
-    ASSERT_NO_FATAL_FAILURE(await_input(fd, static_cast<int>(sent)));
-    msg_shutdown();
+  }
+
+  // After the descriptor was closed: the peer reads the whole reply and an orderly end.
+  void expect_closed_and_delivered() {
     EXPECT_EQ(lingering_count(), 0u);
     EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "descriptor left open";
     std::string received;
     EXPECT_EQ(peer.read_to_end(&received), 0) << "the peer was reset";
     EXPECT_EQ(received.size(), reply.size());
     EXPECT_TRUE(received == reply);
+  }
+};
+
+// msg_shutdown closes every lingering descriptor, but first reads the input waiting on it:
+// closing over unread input would reset the connection, and the peer would lose the part of
+// the last reply that was still on its way.
+TEST_F(PollTest, ShutdownReadsWaitingInputBeforeClosingLingeringDescriptors) {
+  for (size_t sent : {size_t{0}, size_t{10}, size_t{200000}}) {
+    SCOPED_TRACE(sent);
+    LingeringReply lingering;
+    ASSERT_NO_FATAL_FAILURE(lingering.start());
+    lingering.peer.write_all(std::string(sent, 'u'));
+    ASSERT_NO_FATAL_FAILURE(await_input(lingering.fd, static_cast<int>(sent)));
+    msg_shutdown();
+    lingering.expect_closed_and_delivered();
   }
 }
 
@@ -623,27 +640,13 @@ TEST_F(PollTest, LingeringDeadlineEndsALongWait) {
   auto child = run_in_child(nullptr, [] {
     // The pass below would otherwise wait for an hour.
     alarm(30);
-    Server server;
-    ASSERT_NE(server.listener, nullptr);
-    Peer peer = server.connect_peer();
-    Connection* c = server.accepted[0];
-    int fd = c->fd;
-    make_room(fd);
-    std::string reply = StreamedReply::payload(1 << 20, 0);
-    Raw::send_raw_block(c, bytes(reply), static_cast<uint32_t>(reply.size()));
-    mark_close(c);
-    ASSERT_TRUE(pass_until([&] { return server.closed.size() == 1; }));
-    ASSERT_EQ(lingering_count(), 1u);
+    LingeringReply lingering;
+    ASSERT_NO_FATAL_FAILURE(lingering.start());
     poll(3600 * 1000);
-    peer.write_all("late");
-    ASSERT_NO_FATAL_FAILURE(await_input(fd, 4));
+    lingering.peer.write_all("late");
+    ASSERT_NO_FATAL_FAILURE(await_input(lingering.fd, 4));
     poll(0);
-    EXPECT_EQ(lingering_count(), 0u);
-    EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "descriptor left open";
-    std::string received;
-    EXPECT_EQ(peer.read_to_end(&received), 0) << "the peer was reset";
-    EXPECT_EQ(received.size(), reply.size());
-    EXPECT_TRUE(received == reply);
+    lingering.expect_closed_and_delivered();
   });
   EXPECT_EQ(child.status, 0) << "(" << 128 + SIGALRM << ": the long pass outlived the deadline)\n"
                              << child.out << child.err;
