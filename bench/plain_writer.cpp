@@ -1,8 +1,10 @@
 // Baselines for the upload benchmark: send a saved request frame and then a file's bytes to the
 // sink with plain POSIX calls, and wait for the reply. By default the file is streamed in 1 MiB
 // blocks; with --whole it is first read into one block of its size, as korrin must hold it.
+// --resident reads it into a block whose memory is faulted in before the clock starts, and prints
+// "read S send S": what reading and sending cost a sender that holds the file, with no faults.
 //
-//   plain_writer PORT REQUEST_FILE IMAGE_FILE [--whole]
+//   plain_writer PORT REQUEST_FILE IMAGE_FILE [--whole | --resident]
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "plain_connect.h"
@@ -38,29 +41,40 @@ bool read_file(const char* path, std::vector<char>* out) {
   return true;
 }
 
+double seconds_now() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // Reads the whole file into one malloc'd block of its length (not zero-filled first, as korrin's
-// is not). The block is left to the end of the process.
-bool read_whole(int fd, char** data, size_t* size) {
+// is not, unless resident). The block is left to the end of the process. *read_seconds: the time
+// of the reads alone.
+bool read_whole(int fd, char** data, size_t* size, bool resident, double* read_seconds) {
   struct stat info;
   if (fstat(fd, &info) != 0) return false;
   *size = static_cast<size_t>(info.st_size);
   *data = static_cast<char*>(malloc(*size > 0 ? *size : 1));
   if (*data == nullptr) return false;
+  if (resident) memset(*data, 1, *size);
+  const double started = seconds_now();
   size_t done = 0;
   while (done < *size) {
     ssize_t got = read(fd, *data + done, *size - done);
     if (got <= 0) return false;
     done += static_cast<size_t>(got);
   }
+  *read_seconds = seconds_now() - started;
   return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool whole = argc == 5 && strcmp(argv[4], "--whole") == 0;
+  const bool resident = argc == 5 && strcmp(argv[4], "--resident") == 0;
+  const bool whole = resident || (argc == 5 && strcmp(argv[4], "--whole") == 0);
   if (argc != 4 && !whole) {
-    fprintf(stderr, "usage: %s PORT REQUEST_FILE IMAGE_FILE [--whole]\n", argv[0]);
+    fprintf(stderr, "usage: %s PORT REQUEST_FILE IMAGE_FILE [--whole | --resident]\n", argv[0]);
     return 2;
   }
   std::vector<char> request;
@@ -72,7 +86,9 @@ int main(int argc, char** argv) {
   if (fd < 0) return 1;
   char* held = nullptr;
   size_t held_size = 0;
-  if (whole && !read_whole(image, &held, &held_size)) return 1;
+  double read_seconds = 0;
+  if (whole && !read_whole(image, &held, &held_size, resident, &read_seconds)) return 1;
+  const double sending = seconds_now();
 
   const uint32_t length = static_cast<uint32_t>(request.size());
   const char header[4] = {static_cast<char>(length >> 24), static_cast<char>(length >> 16),
@@ -89,6 +105,7 @@ int main(int argc, char** argv) {
   }
   char reply[4096];
   if (recv(fd, reply, sizeof(reply), 0) <= 0) return 1;
+  if (resident) printf("read %.6f send %.6f\n", read_seconds, seconds_now() - sending);
   close(fd);
   close(image);
   return 0;

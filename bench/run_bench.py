@@ -9,7 +9,9 @@ outside this system; bench_sink stands in for it).
    reads the whole file into malloc'd memory, as korrin must hold it. Reports both throughput
    ratios (targets: at least 3 times the whole-file reference, whose reading is bound by faulting
    in fresh memory 4 KiB at a time, and at least 0.5 of the streaming one) and korrin's peak
-   memory against the image size (target under 1.1 times it).
+   memory against the image size (target under 1.1 times it). Beside them, the floor of any sender
+   that holds the whole image: reading it into memory already faulted in, then sending it, each
+   timed alone by the plain writer (--resident).
 2. log stream: `korrin --batch select` handling N log-record objects (200000) with its output on
    /dev/null, against a plain framed reader that only discards the frames. Reports the ratio
    (target at least 0.5). korrin ends only after one quiet wait of 250 ms; the ratio is given
@@ -47,14 +49,21 @@ def timed(command, stdout=subprocess.DEVNULL):
     return elapsed, usage.ru_maxrss
 
 
-def against_sink(build, sink_arguments, command):
+def against_sink(build, sink_arguments, command, run=timed):
     sink, port = start_sink(build, *sink_arguments)
     try:
-        result = timed([part.replace("{port}", port) for part in command])
+        result = run([part.replace("{port}", port) for part in command])
     finally:
         if sink.wait(timeout=60) != 0:
             raise SystemExit("bench_sink failed")
     return result
+
+
+def phases(command):
+    """Runs the plain writer with --resident; returns (read seconds, send seconds)."""
+    output = subprocess.run(command, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True, check=True).stdout
+    words = output.split()
+    return float(words[1]), float(words[3])
 
 
 def best(runs, measure):
@@ -88,6 +97,10 @@ def main():
             build, ["upload"], [writer, "{port}", request, image]))
         (whole_time, _), whole_peak = best(options.runs, lambda: against_sink(
             build, ["upload"], [writer, "{port}", request, image, "--whole"]))
+        resident = [against_sink(build, ["upload"], [writer, "{port}", request, image, "--resident"], phases)
+                    for _ in range(options.runs)]
+        read_floor = min(read for read, _ in resident)
+        send_floor = min(send for _, send in resident)
         ratio = plain_time / korrin_time
         whole_ratio = whole_time / korrin_time
         peak_ratio = korrin_peak * 1024 / image_bytes
@@ -99,6 +112,9 @@ def main():
               f"{'ok' if ratio >= 0.5 else 'BELOW TARGET'}")
         print(f"  throughput ratio to the whole-file writer {whole_ratio:.2f} (target >= 3): "
               f"{'ok' if whole_ratio >= 3 else 'BELOW TARGET'}")
+        print(f"  floor of a sender holding the image, with no faults: read {read_floor:.3f} s + send "
+              f"{send_floor:.3f} s = {read_floor + send_floor:.3f} s; 3 x the whole-file writer needs "
+              f"{whole_time / 3:.3f} s")
         print(f"  korrin peak memory {korrin_peak / 1024:.1f} MiB = {peak_ratio:.2f} x image "
               f"(target < 1.1; whole-file writer {whole_peak * 1024 / image_bytes:.2f} x): "
               f"{'ok' if peak_ratio < 1.1 else 'ABOVE TARGET'}")

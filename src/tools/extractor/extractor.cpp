@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include "records/archive.h"
@@ -38,7 +39,7 @@ bool is_image(const struct stat& info) {
 }
 
 // One copy buffer for the process, whatever the files' sizes, for the copies that the kernel
-// cannot make on its own (standard output a pipe, another file system) or makes slowly.
+// cannot make on its own (standard output a terminal, a file opened for appending).
 constexpr uint64_t copy_piece_size = 256 * 1024;
 unsigned char copy_buffer[copy_piece_size];
 
@@ -49,8 +50,39 @@ const char unable_to_list[] = "Unable to list files, %s\n";
 // The system's text for a failed flush or close; the C library may leave no number behind.
 const char* system_text(int error) { return strerror(error != 0 ? error : EIO); }
 
-// Whether copy_file_range may be tried; it is given up for the run at its first refusal.
+// Whether copy_file_range, and splice through the pipe, may be tried; each is given up for the
+// run at its first refusal.
 bool direct_copy = true;
+bool spliced_copy = true;
+
+// The pipe that splice moves a file's bytes through, made at the first such copy and kept for the
+// next ones. It is empty between copies. {-1, -1} when none is held.
+int splice_pipe[2] = {-1, -1};
+uint64_t splice_pipe_size;
+
+// Closes the pipe, and with it any bytes a failed copy left in it. Whether one was held.
+bool release_splice_pipe() {
+  if (splice_pipe[0] < 0) return false;
+  close(splice_pipe[0]);
+  close(splice_pipe[1]);
+  splice_pipe[0] = splice_pipe[1] = -1;
+  return true;
+}
+
+bool hold_splice_pipe() {
+  if (splice_pipe[0] >= 0) return true;
+  if (pipe2(splice_pipe, O_CLOEXEC) != 0) return false;
+  // A larger pipe means fewer calls; the default size serves where the system refuses it.
+  constexpr int wanted_size = 1024 * 1024;
+  int size = fcntl(splice_pipe[1], F_SETPIPE_SZ, wanted_size);
+  if (size < 0) size = fcntl(splice_pipe[1], F_GETPIPE_SZ);
+  if (size <= 0) {
+    release_splice_pipe();
+    return false;
+  }
+  splice_pipe_size = static_cast<uint64_t>(size);
+  return true;
+}
 
 // Writes all of data to out. 0, or -1 when the system took less.
 int write_all(int out, const unsigned char* data, uint64_t size) {
@@ -63,18 +95,66 @@ int write_all(int out, const unsigned char* data, uint64_t size) {
   return 0;
 }
 
+// Hands the size bytes waiting in the pipe to out through the copy buffer, for an out that
+// splice refuses. 0, or -1 when they could not all be written.
+int drain_splice_pipe(int out, uint64_t size) {
+  while (size > 0) {
+    uint64_t piece = size < copy_piece_size ? size : copy_piece_size;
+    ssize_t got = retry_eintr([&] { return read(splice_pipe[0], copy_buffer, piece); });
+    if (got <= 0 || write_all(out, copy_buffer, static_cast<uint64_t>(got)) != 0) return -1;
+    size -= static_cast<uint64_t>(got);
+  }
+  return 0;
+}
+
+// Whether a failed copy_file_range or splice only says that the kernel does not copy between
+// these two (a terminal, an appending descriptor, another file system).
+bool is_refusal(int error) {
+  return error == EINVAL || error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EBADF;
+}
+
+// Moves up to remaining bytes from the image at *position to out through the pipe; the bytes
+// never enter this process. Bytes moved (*position advanced), 0 when splice is refused (the
+// caller copies on), or -1 on failure.
+int64_t splice_file(int image, loff_t* position, uint64_t remaining, int out) {
+  uint64_t wanted = remaining < splice_pipe_size ? remaining : splice_pipe_size;
+  // The pipe is empty and the request fits it, so this never waits.
+  ssize_t moved = retry_eintr([&] { return splice(image, position, splice_pipe[1], nullptr, wanted, 0); });
+  if (moved == 0) return -1;  // the image ends before the file does
+  if (moved < 0) {
+    if (!is_refusal(errno)) return -1;
+    spliced_copy = false;
+    return 0;
+  }
+  uint64_t waiting = static_cast<uint64_t>(moved);
+  while (waiting > 0) {
+    ssize_t sent = retry_eintr([&] { return splice(splice_pipe[0], nullptr, out, nullptr, waiting, 0); });
+    if (sent > 0) {
+      waiting -= static_cast<uint64_t>(sent);
+    } else if (sent < 0 && is_refusal(errno)) {
+      // The bytes are in the pipe already: they go out through the buffer, and so do the rest.
+      spliced_copy = false;
+      if (drain_splice_pipe(out, waiting) != 0) return -1;
+      waiting = 0;
+    } else {
+      return -1;
+    }
+  }
+  return moved;
+}
+
 // Copies the archived file's bytes from the image descriptor to out: inside the kernel where it
-// can (Linux's copy_file_range), else through the copy buffer. 0, or -1 when fewer bytes than
-// the file's size could be read or written. The image's stream position is left alone.
+// can, else through the copy buffer. 0, or -1 when fewer bytes than the file's size could be read
+// or written. The image's stream position is left alone.
 int copy_file(int image, const file_entry_t* file, int out) {
   // Both are at least 1; a file that would end beyond any offset cannot be read.
   uint64_t offset = static_cast<uint64_t>(file->offset.value);
   uint64_t remaining = static_cast<uint64_t>(file->size.value);
   if (offset + remaining > static_cast<uint64_t>(INT64_MAX)) return -1;
   loff_t position = static_cast<loff_t>(offset);
-  // The kernel's copy is about a third slower than the buffer when the two offsets sit at
+  // copy_file_range is about a third slower than the other ways when the two offsets sit at
   // different places within a page. An extracted file is written from offset 0, so only a file
-  // that starts on a page in the image is left to the kernel.
+  // that starts on a page in the image is left to it; splice through a pipe takes the others.
   static const uint64_t page_size = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
   bool direct = offset % page_size == 0;
   while (remaining > 0 && direct && direct_copy) {
@@ -83,14 +163,21 @@ int copy_file(int image, const file_entry_t* file, int out) {
       remaining -= static_cast<uint64_t>(copied);
     } else if (copied == 0) {
       return -1;  // the image ends before the file does
-    } else if (errno == EINVAL || errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP ||
-               errno == EBADF) {
-      // Not a pair the kernel copies between (a pipe, an appending descriptor, another file
-      // system): the buffer carries on from where the kernel stopped.
-      direct_copy = false;
+    } else if (is_refusal(errno)) {
+      direct_copy = false;  // the next ways carry on from where the kernel stopped
     } else if (errno != EINTR) {
       return -1;
     }
+  }
+  // Without a descriptor to spare for the pipe, this file goes through the buffer.
+  while (remaining > 0 && spliced_copy && hold_splice_pipe()) {
+    int64_t moved = splice_file(image, &position, remaining, out);
+    if (moved < 0) {
+      release_splice_pipe();
+      return -1;
+    }
+    if (moved == 0) break;
+    remaining -= static_cast<uint64_t>(moved);
   }
   while (remaining > 0) {
     uint64_t piece = remaining < copy_piece_size ? remaining : copy_piece_size;
@@ -186,10 +273,15 @@ bool release_levels(walk_t* walk) {
 }
 
 // openat in the deepest level, directory; out of descriptors, it tries once more after
-// releasing the levels that are not needed, which are entered again when a later file needs them.
+// releasing the levels that are not needed, which are entered again when a later file needs them,
+// and the copies' pipe.
 int open_in(walk_t* walk, int directory, const char* name, int flags, mode_t mode) {
   int fd = openat(directory, name, flags, mode);
-  if (fd < 0 && errno == EMFILE && release_levels(walk)) fd = openat(directory, name, flags, mode);
+  if (fd < 0 && errno == EMFILE) {
+    bool released = release_levels(walk);
+    if (release_splice_pipe()) released = true;
+    if (released) fd = openat(directory, name, flags, mode);
+  }
   return fd;
 }
 

@@ -249,7 +249,8 @@ TEST_F(NestedArchive, ReadWritesALargeBinaryFileUnchanged) {
 }
 
 // A file that starts on a page of the image and one that does not are copied in different
-// ways; each must arrive whole, extracted and read into a file alike.
+// ways; each must arrive whole, extracted, read into a file alike and read onto the end of a file
+// (which the kernel's own copies refuse after they began).
 TEST_F(Extractor, FilesOnAndOffAPageCopyWhole) {
   const std::string content = binary_content(700000);
   const uint64_t start = 4096;
@@ -272,6 +273,12 @@ TEST_F(Extractor, FilesOnAndOffAPageCopyWhole) {
                                         dir.path());
     EXPECT_EQ(read.status(), 0) << c.name;
     EXPECT_TRUE(read_file(path("read.out")) == expected) << c.name;
+
+    write_file(path("appended.out"), "before\n");
+    ToolRun append = tool_runs::run_shell("exec \"$1\" read \"$2\" a.img >> appended.out", {EXTRACTOR_PATH, c.name},
+                                          dir.path());
+    EXPECT_EQ(append.status(), 0) << c.name;
+    EXPECT_TRUE(read_file(path("appended.out")) == "before\n" + expected) << c.name;
   }
 }
 
