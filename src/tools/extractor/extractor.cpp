@@ -169,8 +169,10 @@ int copy_file(int image, const file_entry_t* file, int out) {
       return -1;
     }
   }
-  // Without a descriptor to spare for the pipe, this file goes through the buffer.
-  while (remaining > 0 && spliced_copy && hold_splice_pipe()) {
+  // Less than a page costs less through the buffer; so does a file when no descriptor is left
+  // for the pipe.
+  bool spliced = remaining >= page_size;
+  while (remaining > 0 && spliced && spliced_copy && hold_splice_pipe()) {
     int64_t moved = splice_file(image, &position, remaining, out);
     if (moved < 0) {
       release_splice_pipe();

@@ -258,7 +258,9 @@ TEST_F(Extractor, FilesOnAndOffAPageCopyWhole) {
     const char* name;
     uint64_t skip;  // bytes of content before the file's first one
   };
-  const Case cases[] = {{"on-a-page", 0}, {"one-byte-off", 1}, {"off-a-page", 517}, {"on-the-next-page", 4096}};
+  const Case cases[] = {{"on-a-page", 0},          {"one-byte-off", 1},
+                        {"off-a-page", 517},       {"on-the-next-page", 4096},
+                        {"short-off-a-page", 699900}};
   std::vector<record_bytes::IndexEntry> entries;
   for (const Case& c : cases) entries.push_back({c.name, start + c.skip, content.size() - c.skip});
   const std::string head = kHeader + std::string(start - kHeader.size(), '\0') + content;
