@@ -80,6 +80,11 @@ Subprocess::Subprocess(const std::vector<std::string>& command, const ProcessOpt
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
+    // Only 0 to 2 reach the program: what the test runner left open (its log, its pipes) would
+    // take descriptors that a test counts on, and could be written into.
+    if (close_range(3, ~0U, 0) != 0) {
+      for (long fd = 3, open_max = sysconf(_SC_OPEN_MAX); fd < open_max; ++fd) close(static_cast<int>(fd));
+    }
     // The child starts with default signal handling whatever the test runner set up.
     signal(SIGPIPE, SIG_DFL);
     signal(SIGINT, SIG_DFL);

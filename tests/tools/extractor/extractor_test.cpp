@@ -517,6 +517,23 @@ TEST_F(Extractor, DeepPathsUnderALowDescriptorLimit) {
   for (const std::string& name : names) EXPECT_EQ(read_file(path("out/" + name)), name);
 }
 
+// The pipe that copies a file of a page or more is made while the tree is shallow; a deeper file
+// after it needs those descriptors for its directories, and the copies then do without it.
+TEST_F(Extractor, CopyPipeGivesWayToDirectoriesUnderALowDescriptorLimit) {
+  const std::string page_and_more = binary_content(5000);
+  write_file(path("big.src"), page_and_more);
+  tool_runs::make_image(path("a.img"), {"--file", "a=" + path("big.src"), "--file", "b/c/d/e/f=" + path("big.src")});
+  for (int limit : {7, 8, 9, 16}) {
+    std::filesystem::remove_all(path("out"));
+    ToolRun run = tool_runs::run_shell("ulimit -n \"$2\" && exec \"$1\" extract out a.img",
+                                       {EXTRACTOR_PATH, std::to_string(limit)}, dir.path());
+    EXPECT_EQ(run.status(), 0) << "limit " << limit;
+    EXPECT_EQ(run.result.err, "") << "limit " << limit;
+    EXPECT_TRUE(read_file(path("out/a")) == page_and_more) << "limit " << limit;
+    EXPECT_TRUE(read_file(path("out/b/c/d/e/f")) == page_and_more) << "limit " << limit;
+  }
+}
+
 // --- Outputs that are the image itself ---------------------------------------------------
 
 class OntoTheImage : public Extractor {
