@@ -4,7 +4,8 @@
 BUILD_DIR holds the built extractor, tamsel and bench_yajl_parse. The benches (--only picks some):
 
   extract   extractor extract of an archive of --files files totalling --megabytes MiB,
-            against cp -r of the same tree (target: at least cp's throughput)
+            against cp -r of the same tree (target: at least cp's throughput); beside it, the
+            same files archived each on a page, which the format does not ask (no target)
   small     the same for --small-files files of 1 to 200 bytes each
   list      extractor list of an index of --list-files names, against tar -tf of a tar
             holding the same names (target: at least 1.5 times as fast as tar)
@@ -77,15 +78,18 @@ def best_of(repeat, argv, before=None, stdout=subprocess.DEVNULL):
     return best
 
 
-def write_archive(path, files, header=None):
+def write_archive(path, files, header=None, alignment=1):
     """files: (name, bytes) pairs in any order, taken one at a time, so that a generator keeps
-    only one file's bytes in memory."""
+    only one file's bytes in memory. Each file starts at a multiple of alignment, zeros between."""
     header = header or FIXTURE.version_record(b"1.0", [(b"web", b"3")])
     entries = []
     with open(path, "wb") as out:
         out.write(header)
         offset = len(header)
         for name, data in files:
+            padding = -offset % alignment
+            out.write(bytes(padding))
+            offset += padding
             out.write(data)
             entries.append((name, offset, len(data)))
             offset += len(data)
@@ -99,9 +103,11 @@ def report(label, ours, theirs, target):
     return ratio
 
 
-def compare_extract(args, work, label, files):
+def compare_extract(args, work, label, files, on_pages=False):
     """Writes files ((name, bytes) pairs) as a tree and as an archive, then times extractor
-    extract of the archive against cp -r of the tree. True when the target is met."""
+    extract of the archive against cp -r of the tree. True when the target is met. on_pages: also
+    time an archive of the same files each starting on a page, as cp's sources do; the format
+    packs them at any byte, and the copy from there costs more than cp's."""
     tree = os.path.join(work, "tree")
     names = []
     total = 0
@@ -120,6 +126,9 @@ def compare_extract(args, work, label, files):
                 yield name.encode(), f.read()
 
     write_archive(image, archived())
+    paged = os.path.join(work, "extract-on-pages.img")
+    if on_pages:
+        write_archive(paged, archived(), alignment=os.sysconf("SC_PAGE_SIZE"))
 
     out_dir = os.path.join(work, "out")
 
@@ -129,17 +138,24 @@ def compare_extract(args, work, label, files):
         os.sync()
 
     # Turn about, so that a change in the machine's load falls on both alike.
-    ours = theirs = None
+    ours = theirs = on_page = None
     for _ in range(args.repeat):
         mine = best_of(1, [args.extractor, "extract", out_dir, image], clear)
         cp = best_of(1, ["cp", "-r", tree, out_dir], clear)
         ours = mine if ours is None else min(ours, mine)
         theirs = cp if theirs is None else min(theirs, cp)
+        if on_pages:
+            paged_run = best_of(1, [args.extractor, "extract", out_dir, paged], clear)
+            on_page = paged_run if on_page is None else min(on_page, paged_run)
     clear()
     mib = total / 1048576
     print(f"{label}: {len(names)} files, {mib:.1f} MiB")
     print(f"  extractor extract {ours:.3f} s ({mib / ours:.0f} MiB/s), cp -r {theirs:.3f} s ({mib / theirs:.0f} MiB/s)")
     ratio = report("throughput of extractor / cp -r", ours, theirs, "target: at least 1.00")
+    if on_pages:
+        print(f"  the same files each starting on a page of the archive: extractor extract {on_page:.3f} s")
+        report("throughput of that extract / cp -r", on_page, theirs, "no target: what the packed offsets cost")
+        os.remove(paged)
     shutil.rmtree(tree)
     os.remove(image)
     return ratio >= 1.0
@@ -165,7 +181,7 @@ def bench_extract(args, work):
                 data = os.urandom(size)
             yield f"d{i % 40:02d}/s{i % 7}/file{i:05d}.bin", data
 
-    return compare_extract(args, work, "extract", files())
+    return compare_extract(args, work, "extract", files(), on_pages=True)
 
 
 def bench_extract_small(args, work):
