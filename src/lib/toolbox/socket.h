@@ -200,17 +200,27 @@ int sockpoll_can_read(const sockpoll_t* set, const socket_t* socket);
  * deliver. REQUIRES: socket is not null. */
 istream_t* socket_istream_chunked(socket_t* socket);
 
-/* Writers. Output is collected in a 4096-byte buffer and sent in full buffers; finalize sends the
- * rest and the end mark. Null when socket already has a writer (no text) or memory is exhausted.
+/* Writers. Output is collected in a 4096-byte buffer and sent in full buffers; finalize sends
+ * what waits, then the end mark. Null when socket already has a writer (no text) or memory is
+ * exhausted. What a write counted stays queued until it goes out, in order, at a later write or
+ * at finalize. A finalize whose send fails drops what is still queued and sends no end mark, so
+ * the peer never takes a cut stream for a complete one.
+ *
  * The chunked writer makes one chunk per write (a write of 2^32 bytes or more becomes several)
- * and returns 0 on failure. The zero-terminated writer refuses data holding a 0 byte (EINVAL,
- * nothing taken) and on a failed send returns the count of this write's bytes that were sent,
- * always less than asked.
- * A failed write drops its bytes that did not go out, so nothing beyond its count is sent later,
- * while what earlier writes counted stays queued: after EAGAIN on a non-blocking socket the
- * caller resumes the zero-terminated stream from the count. A chunked write that fails after
- * part of its chunk went out leaves the stream out of step; one that fails before may be
- * repeated whole.
+ * and keeps the framing whatever the caller does after a failed send (EAGAIN on a non-blocking
+ * socket, say):
+ * - A write of which no byte went out takes nothing and returns 0. It may be repeated whole, or
+ *   another write may take its place.
+ * - Once a byte of its chunk is on the wire, the write takes the whole chunk and returns its
+ *   length although the send failed (the text stays in the socket's error). The rest of the
+ *   chunk, copied when the buffer cannot hold it, goes out first at the next write or at
+ *   finalize; a next write that meets the full socket again returns 0 as above.
+ * - A write of several chunks counts the whole chunks it took.
+ * - When memory for that copy cannot be had, the write returns 0 with ENOMEM and the writer sends
+ *   nothing more, not even at finalize.
+ * The zero-terminated writer refuses data holding a 0 byte (EINVAL, nothing taken). On a failed
+ * send it returns the count of this write's bytes that were sent, always less than asked, and
+ * drops the others: after EAGAIN the caller resumes the stream from the count.
  * REQUIRES: socket is not null. */
 ostream_t* socket_ostream_chunked(socket_t* socket);
 ostream_t* socket_ostream_zeroterm(socket_t* socket);

@@ -1,7 +1,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "send_cut.h"
 #include "socket_test_support.h"
 #include "toolbox/socket.h"
 
@@ -231,7 +235,8 @@ void set_blocking(int fd, bool blocking) {
 
 // A caller on a non-blocking socket that resumes each write from the count it reports must put
 // every byte on the wire exactly once: what a write leaves uncounted is never sent later, and
-// what earlier writes were told was written still goes out.
+// what earlier writes were told was written still goes out. A chunked write counts all or
+// nothing, so its chunks stay whole wherever the socket cuts a send.
 TEST(SocketWriters, ResumingFromEachShortCountSendsEveryByteOnce) {
   struct Case {
     const char* name;
@@ -241,14 +246,11 @@ TEST(SocketWriters, ResumingFromEachShortCountSendsEveryByteOnce) {
     std::vector<size_t> writes;  // sizes used in turn
   };
   const std::vector<size_t> any_size = {1, 100, 4095, 4096, 4097, 10000, 65536};
-  // A chunk that a failed send cuts leaves the stream out of step whatever the count says. A
-  // local stream socket takes the writer's 4096-byte send whole or not at all, and a chunk of at
-  // most 4092 bytes meets only one such send, so these writes are never cut.
-  const std::vector<size_t> uncut_chunks = {1, 100, 3000, 4092, 4089, 7};
   const Case cases[] = {
       {"zero-terminated over tcp", socket_ostream_zeroterm, false, Kind::tcp, any_size},
       {"zero-terminated over unix", socket_ostream_zeroterm, false, Kind::unix_path, any_size},
-      {"chunked over unix", socket_ostream_chunked, true, Kind::unix_path, uncut_chunks},
+      {"chunked over tcp", socket_ostream_chunked, true, Kind::tcp, any_size},
+      {"chunked over unix", socket_ostream_chunked, true, Kind::unix_path, any_size},
   };
   const std::string data = noise(3 << 20);
   for (const Case& c : cases) {
@@ -310,6 +312,198 @@ TEST(SocketWriters, ResumingFromEachShortCountSendsEveryByteOnce) {
     EXPECT_EQ(received.size(), expected.size());
     EXPECT_TRUE(received == expected);
   }
+}
+
+// A peer's bytes taken apart as a chunked stream.
+struct Parsed {
+  std::vector<std::string> chunks;  // the whole chunks before the end mark
+  bool ended = false;               // the end mark came
+  size_t after_end = 0;             // bytes after the end mark
+};
+
+Parsed parse_chunks(const std::string& wire) {
+  Parsed parsed;
+  size_t at = 0;
+  while (wire.size() - at >= 4) {
+    uint32_t length = 0;
+    for (int i = 0; i < 4; ++i) length = length << 8 | static_cast<uint8_t>(wire[at + i]);
+    at += 4;
+    if (length == 0) {
+      parsed.ended = true;
+      parsed.after_end = wire.size() - at;
+      break;
+    }
+    if (wire.size() - at < length) break;  // the stream stops inside a chunk
+    parsed.chunks.push_back(wire.substr(at, length));
+    at += length;
+  }
+  return parsed;
+}
+
+// Everything the peer receives until the writing side closes.
+std::string drain(Link& link) {
+  socket_close(&link.near);
+  std::string wire;
+  char buffer[4096];
+  ssize_t count;
+  while ((count = recv(link.far.fd, buffer, sizeof buffer, 0)) > 0) {
+    wire.append(buffer, static_cast<size_t>(count));
+  }
+  return wire;
+}
+
+// A send that the socket cuts short and then refuses (EAGAIN), wherever it lands, leaves a
+// stream that parses as chunks whatever the caller does next: a write of which any byte went out
+// is taken whole and its rest waits for the next send; one of which nothing went out is dropped
+// and may be repeated.
+TEST(ChunkedWriter, ACutSendKeepsTheFraming) {
+  struct Cut {
+    const char* name;
+    size_t earlier;  // a write that waits in the buffer first (0: none)
+    size_t length;   // the write that meets the cut
+    size_t allowed;  // bytes that go out, counted from the buffer's start
+    bool taken;      // whether the write counts
+  };
+  // With an earlier write of 100 bytes, the write's header starts at byte 104.
+  const Cut cuts[] = {
+      {"nothing goes out", 100, 5000, 0, false},
+      {"inside the earlier write", 100, 5000, 50, false},
+      {"just before the chunk", 100, 5000, 104, false},
+      {"a header that does not fit waits", 4090, 10, 7, false},
+      {"inside the header, 1 byte", 100, 5000, 105, true},
+      {"inside the header, 2 bytes", 100, 5000, 106, true},
+      {"inside the header, 3 bytes", 100, 5000, 107, true},
+      {"inside the header, nothing before", 0, 5000, 2, true},
+      {"after the header", 100, 5000, 108, true},
+      {"inside the data", 100, 5000, 162, true},
+      {"before the chunk's last byte", 100, 3988, 4095, true},
+      {"at the start of a later buffer", 0, 10000, 4096, true},
+      {"inside a later buffer", 0, 10000, 4096 + 100, true},
+  };
+  enum class Next { finalize, repeat, another, cut_again, finalize_cut };
+  struct Step {
+    const char* name;
+    Next next;
+  };
+  const Step steps[] = {
+      {"finalize at once", Next::finalize},
+      {"repeat a refused write, then finalize", Next::repeat},
+      {"another write, then finalize", Next::another},
+      {"the next write meets a cut too", Next::cut_again},
+      {"finalize meets a cut", Next::finalize_cut},
+  };
+  for (const Cut& c : cuts) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string(c.name) + ", " + step.name);
+      Link link;
+      ostream_t* writer = socket_ostream_chunked(&link.near);
+      ASSERT_NE(writer, nullptr);
+      std::vector<std::string> accepted;
+      auto put = [&](const std::string& bytes) {
+        uint64_t count = write_text(writer, bytes);
+        EXPECT_TRUE(count == 0 || count == bytes.size()) << count;
+        if (count == bytes.size()) accepted.push_back(bytes);
+        return count;
+      };
+      if (c.earlier > 0) {
+        ASSERT_EQ(put(pattern(c.earlier, 1)), c.earlier);
+      }
+      const std::string cut_write = pattern(c.length, 2);
+      uint64_t count;
+      {
+        socket_test::SendCut cut(link.near.fd, c.allowed);
+        count = put(cut_write);
+        EXPECT_TRUE(cut.met());
+      }
+      EXPECT_EQ(count, c.taken ? c.length : 0u);
+      EXPECT_STREQ(socket_strerror(&link.near), strerror(EAGAIN));
+
+      const std::string next = pattern(5000, 3);
+      switch (step.next) {
+        case Next::finalize:
+        case Next::finalize_cut:
+          break;
+        case Next::repeat:
+          if (count == 0) {
+            EXPECT_EQ(put(cut_write), c.length);
+          }
+          break;
+        case Next::another:
+          EXPECT_EQ(put(next), next.size());
+          break;
+        case Next::cut_again: {
+          socket_test::SendCut cut(link.near.fd, 1);
+          if (put(next) == 0) {
+            EXPECT_EQ(put(next), next.size());
+          }
+          EXPECT_TRUE(cut.met());
+          break;
+        }
+      }
+      if (step.next == Next::finalize_cut) {
+        socket_test::SendCut cut(link.near.fd, 1);
+        end_stream(writer);
+        EXPECT_TRUE(cut.met());
+      } else {
+        end_stream(writer);
+      }
+
+      Parsed parsed = parse_chunks(drain(link));
+      if (step.next == Next::finalize_cut) {
+        // Cut short, the stream must not read as complete; what did arrive is in order.
+        EXPECT_FALSE(parsed.ended);
+        EXPECT_LE(parsed.chunks.size(), accepted.size());
+        accepted.resize(std::min(parsed.chunks.size(), accepted.size()));
+      } else {
+        EXPECT_TRUE(parsed.ended);
+        EXPECT_EQ(parsed.after_end, 0u);
+      }
+      EXPECT_TRUE(parsed.chunks == accepted)
+          << parsed.chunks.size() << " chunks for " << accepted.size() << " writes";
+    }
+  }
+}
+
+// A cut chunk whose rest cannot be copied is lost, and the writer sends nothing after it, so the
+// peer meets a stream cut inside a chunk rather than misframed bytes. A child whose address
+// space ends 64 MiB above what it uses cannot copy the rest of a 256 MiB write (not under
+// AddressSanitizer, which needs a vast address space of its own).
+TEST(ChunkedWriter, ACutChunkWithoutMemoryForItsRestEndsTheStream) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+#else
+  Link link;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const size_t length = 256u << 20;
+    void* data = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED) _exit(10);
+    ostream_t* writer = socket_ostream_chunked(&link.near);
+    FILE* statm = fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (statm == nullptr || fscanf(statm, "%lu", &pages) != 1) _exit(11);
+    fclose(statm);
+    const rlim_t used = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    struct rlimit limit = {used + (64u << 20), used + (64u << 20)};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(11);
+    {
+      socket_test::SendCut cut(link.near.fd, 100);
+      if (writer->write_len(writer, data, length) != 0) _exit(12);
+    }
+    if (strcmp(socket_strerror(&link.near), strerror(ENOMEM)) != 0) _exit(13);
+    if (writer->write_len(writer, "abc", 3) != 0) _exit(14);
+    end_stream(writer);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  // 12: the write counted; 13: another failure text; 14: a later write was taken.
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "child status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -status);
+  // The header and the first data bytes, and nothing after them.
+  EXPECT_EQ(drain(link), be32(256u << 20) + std::string(96, '\0'));
+#endif
 }
 
 // ---- Reader ----------------------------------------------------------------------------------

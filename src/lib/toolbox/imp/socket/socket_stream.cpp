@@ -1,6 +1,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,12 @@ struct SocketWriter {
   socket_t* socket;
   uint8_t buf[kWriterBuffer];
   uint64_t used;
+  // The chunked writer's copy of a cut chunk's bytes that buf could not hold; they leave right
+  // after buf and before anything later. Null when none.
+  uint8_t* rest;
+  uint64_t rest_length;
+  uint64_t rest_sent;
+  int32_t broken;  // a cut chunk's rest could not be kept: anything sent later would be misread
 };
 
 uint8_t blob[kRelayPiece];
@@ -89,10 +96,29 @@ int flush_writer(SocketWriter* self, uint64_t* sent = nullptr) {
   return result;
 }
 
-// Flush for a write in progress. *earlier counts the bytes at the front of buf that earlier
-// writes left there; they were reported as written, so they stay queued whatever happens. A
-// failed write reports a short count and its caller resumes from that count, so the write's own
-// bytes that did not go out leave buf: sent later, they would arrive twice.
+void drop_rest(SocketWriter* self) {
+  free(self->rest);
+  self->rest = nullptr;
+  self->rest_length = 0;
+  self->rest_sent = 0;
+}
+
+// Sends everything that waits, buf first; what does not go out stays queued in order.
+int send_queued(SocketWriter* self) {
+  if (flush_writer(self) != 0) return -1;
+  if (self->rest == nullptr) return 0;
+  uint64_t sent = 0;
+  int result = socket_imp::socket__send_all(self->socket, self->rest + self->rest_sent,
+                                            self->rest_length - self->rest_sent, &sent);
+  self->rest_sent += sent;
+  if (result == 0) drop_rest(self);
+  return result;
+}
+
+// Flush for a zero-terminated write in progress. *earlier counts the bytes at the front of buf
+// that earlier writes left there; they were reported as written, so they stay queued whatever
+// happens. A failed write reports a short count and its caller resumes from that count, so the
+// write's own bytes that did not go out leave buf: sent later, they would arrive twice.
 int flush_for_write(SocketWriter* self, uint64_t* earlier, uint64_t* sent) {
   int result = flush_writer(self, sent);
   *earlier = *earlier > *sent ? *earlier - *sent : 0;
@@ -100,9 +126,9 @@ int flush_for_write(SocketWriter* self, uint64_t* earlier, uint64_t* sent) {
   return result;
 }
 
-// Copies data through buf, sending each full buffer. *taken counts the bytes of data that were
-// sent or wait in buf for a later send; after a failed send only those that went out count, so
-// a failed send never reads as written.
+// The zero-terminated writer's copy through buf, sending each full buffer. *taken counts the
+// bytes of data that were sent or wait in buf for a later send; after a failed send only those
+// that went out count, so a failed send never reads as written.
 int append_to_writer(SocketWriter* self, const uint8_t* data, uint64_t length, uint64_t* earlier,
                      uint64_t* taken) {
   while (length > 0) {
@@ -124,33 +150,80 @@ int append_to_writer(SocketWriter* self, const uint8_t* data, uint64_t length, u
   return 0;
 }
 
+// Puts one chunk through buf, sending each full buffer. Once a byte of the chunk is on the wire
+// the reader takes the next bytes as its rest, so after a failed send the rest stays queued and
+// the chunk counts: 1. What buf cannot hold is copied, as the caller's data may go once the
+// write returns. After a failed send that put out none of the chunk, its bytes leave buf and
+// those of earlier writes stay: -1. Otherwise 0.
+int put_chunk(SocketWriter* self, const uint8_t* data, uint64_t length) {
+  uint64_t before = self->used;  // bytes ahead of the chunk that have not gone out yet
+  bool started = false;          // a byte of the chunk went out
+  uint64_t sent = 0;
+  if (kWriterBuffer - self->used < SOCKET_FRAME_HEADER_LENGTH) {
+    if (flush_writer(self, &sent) != 0) return -1;
+    before = 0;
+  }
+  put_be32(self->buf + self->used, static_cast<uint32_t>(length));
+  self->used += SOCKET_FRAME_HEADER_LENGTH;
+  while (length > 0) {
+    uint64_t piece = kWriterBuffer - self->used;
+    if (piece > length) piece = length;
+    memcpy(self->buf + self->used, data, piece);
+    self->used += piece;
+    data += piece;
+    length -= piece;
+    if (self->used < kWriterBuffer) break;
+    if (flush_writer(self, &sent) == 0) {
+      before = 0;
+      started = true;
+      continue;
+    }
+    if (!started && sent <= before) {
+      self->used = before - sent;
+      return -1;
+    }
+    if (length == 0) return 1;
+    self->rest = static_cast<uint8_t*>(malloc(length));
+    if (self->rest == nullptr) {
+      self->broken = 1;
+      socket_imp::fail(self->socket, ENOMEM);
+      return -1;
+    }
+    memcpy(self->rest, data, length);
+    self->rest_length = length;
+    return 1;
+  }
+  return 0;
+}
+
 uint64_t socket_ostream_chunked__write_len(ostream_t* stream, const void* data, uint64_t length) {
   SocketWriter* self = writer_of(stream);
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  uint64_t left = length;
-  uint64_t earlier = self->used;
-  uint64_t taken = 0;
-  while (left > 0) {
-    uint64_t chunk = left > kMaxChunk ? kMaxChunk : left;
-    uint64_t sent = 0;
-    if (kWriterBuffer - self->used < SOCKET_FRAME_HEADER_LENGTH &&
-        flush_for_write(self, &earlier, &sent) != 0) {
-      return 0;
-    }
-    put_be32(self->buf + self->used, static_cast<uint32_t>(chunk));
-    self->used += SOCKET_FRAME_HEADER_LENGTH;
-    if (append_to_writer(self, bytes, chunk, &earlier, &taken) != 0) return 0;
-    bytes += chunk;
-    left -= chunk;
+  if (length == 0) return 0;
+  if (self->broken) {
+    socket_imp::fail(self->socket, ENOMEM);
+    return 0;
   }
-  return length;
+  if (self->rest != nullptr && send_queued(self) != 0) return 0;
+  uint64_t taken = 0;
+  while (taken < length) {
+    uint64_t chunk = length - taken > kMaxChunk ? kMaxChunk : length - taken;
+    int result = put_chunk(self, bytes + taken, chunk);
+    if (result < 0) break;
+    taken += chunk;
+    if (result > 0) break;
+  }
+  return taken;
 }
 
-// Flushes, then sends the end mark; a failure stops the sequence.
+// Sends what waits, then the end mark. A failure stops the sequence; what was still queued is
+// dropped, so the reader meets a stream cut short, never a false end.
 int finish_writer(ostream_t* stream, const uint8_t* end_mark, uint64_t end_mark_length) {
   SocketWriter* self = writer_of(stream);
   if (self->socket->writer == stream) self->socket->writer = nullptr;
-  if (flush_writer(self) != 0) return -1;
+  int result = self->broken ? socket_imp::fail(self->socket, ENOMEM) : send_queued(self);
+  drop_rest(self);
+  if (result != 0) return -1;
   return socket_imp::socket__send_all(self->socket, end_mark, end_mark_length, nullptr);
 }
 
@@ -188,6 +261,10 @@ ostream_t* create_writer(socket_t* socket, uint64_t (*write_len)(ostream_t*, con
   self->base.finalize = finalize;
   self->socket = socket;
   self->used = 0;
+  self->rest = nullptr;
+  self->rest_length = 0;
+  self->rest_sent = 0;
+  self->broken = 0;
   socket->writer = &self->base;
   return &self->base;
 }
