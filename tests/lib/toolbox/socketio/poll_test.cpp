@@ -768,7 +768,16 @@ TEST_F(PollTest, StateDumpDescribesQueueAndFraming) {
     EXPECT_EQ(err.text(), "State dump: dump:3\n  Sending 3000\n  Has receiver\n  Is marked closed\n"
                           "  Has no encoding\n");
   }
+  // The peer ended its side while bytes were queued: the connection is not read any more.
   connection.closing = false;
+  connection.input_ended = true;
+  {
+    Capture err(stderr);
+    dump_connection(&connection);
+    EXPECT_EQ(err.text(), "State dump: dump:3\n  Sending 3000\n  Has receiver\n"
+                          "  Is not marked closed\n  Has reached end of input\n  Has no encoding\n");
+  }
+  connection.input_ended = false;
   Raw::send_raw_block(&connection, bytes(block), 10);
   auto* zero = new Encoding::ZeroTerminated::Encoder;
   zero->collected.append("12345", 5);
