@@ -25,7 +25,8 @@ size_t lingering_count();
 // EPIPE, ECONNRESET, ETIMEDOUT and EHOSTUNREACH write their line on standard output under
 // KORVEX_SOCKIO only; any other writes "Socket error[...]" and the state dump on standard error.
 bool inspect_error(const char* operation, Connection* connection, int error_number);
-// Writes the connection's state (bytes to send, receiver, closing, framing) to standard error.
+// Writes the connection's state (bytes to send, receiver, closing, end of input when the peer
+// ended its side, framing) to standard error.
 void dump_connection(Connection* connection);
 
 // The select time-out of a pass of the given milliseconds.

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,24 +35,29 @@ using test_support::TempDir;
 
 const uint8_t* bytes(const std::string& text) { return reinterpret_cast<const uint8_t*>(text.data()); }
 
-// A TCP listener on loopback whose accepted connections are recorded; it remembers who was
-// closed, in order, and can be given a receiver for new connections.
+// A listener whose accepted connections are recorded; it remembers who was closed, in order,
+// and can be given a receiver for new connections. It listens on loopback TCP, or on a
+// Unix-domain socket in a directory of its own.
 class Server {
  public:
-  explicit Server(const char* name = "srv") {
-    listener = create_listener(
-        "127.0.0.1", "0", name, this,
-        [this](void* context, Connection* c) -> void* {
-          EXPECT_EQ(context, this);
-          EXPECT_EQ(c->context, nullptr);
-          accepted.push_back(c);
-          if (receiver) Raw::register_raw_receiver(c, receiver);
-          return this;
-        },
-        [this](void* context, Connection* c) {
-          EXPECT_EQ(context, this);
-          closed.push_back(c->name);
-        });
+  explicit Server(const char* name = "srv", int family = AF_INET) : family_(family) {
+    AcceptCallback on_accept = [this](void* context, Connection* c) -> void* {
+      EXPECT_EQ(context, this);
+      EXPECT_EQ(c->context, nullptr);
+      accepted.push_back(c);
+      if (receiver) Raw::register_raw_receiver(c, receiver);
+      return this;
+    };
+    CloseCallback on_close = [this](void* context, Connection* c) {
+      EXPECT_EQ(context, this);
+      closed.push_back(c->name);
+    };
+    if (family_ == AF_UNIX) {
+      path_ = dir_.emplace().file(name);
+      listener = create_listener(path_.c_str(), this, on_accept, on_close);
+      return;
+    }
+    listener = create_listener("127.0.0.1", "0", name, this, on_accept, on_close);
     if (listener != nullptr) port = bound_port(listener->fd);
   }
   ~Server() {
@@ -63,7 +69,7 @@ class Server {
   // Connects a peer and runs passes until the listener accepted it.
   Peer connect_peer() {
     size_t before = accepted.size();
-    Peer peer = Peer::tcp(port);
+    Peer peer = family_ == AF_UNIX ? Peer::unix_stream(path_) : Peer::tcp(port);
     EXPECT_TRUE(pass_until([&] { return accepted.size() > before; }));
     return peer;
   }
@@ -79,6 +85,11 @@ class Server {
   RawReceiver receiver = nullptr;
   std::vector<Connection*> accepted;
   std::vector<std::string> closed;
+
+ private:
+  int family_;
+  std::optional<TempDir> dir_;
+  std::string path_;
 };
 
 // Received bytes of every connection, for raw receivers (plain functions).
@@ -587,24 +598,52 @@ void make_room(int fd) {
   setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
 }
 
-// A 1 MiB reply queued on the server's one connection, which is then marked closing and run
-// until its descriptor lingers in the gentle close, the peer having read nothing.
+// What the peer sends towards a lingering descriptor: this many bytes, or with kFill as much as
+// its socket takes without waiting.
+constexpr size_t kFill = SIZE_MAX;
+
+// A reply queued on the server's one connection, which is then marked closing and run until
+// its descriptor lingers in the gentle close, the peer having read nothing.
 struct LingeringReply {
-  Server server;
-  Peer peer;
-  int fd = -1;
-  std::string reply = StreamedReply::payload(1 << 20, 0);
+  explicit LingeringReply(int family)
+      : family(family),
+        server("srv", family),
+        // A Unix-domain reply waits in the peer's receive queue against our send buffer.
+        reply(StreamedReply::payload(family == AF_UNIX ? 64 << 10 : 1 << 20, 0)) {}
 
   void start() {
     ASSERT_NE(server.listener, nullptr);
     peer = server.connect_peer();
     Connection* c = server.accepted[0];
     fd = c->fd;
-    make_room(fd);
+    // On a Unix-domain socket our receive buffer bounds nothing: the peer's send buffer does.
+    if (family != AF_UNIX) make_room(fd);
     Raw::send_raw_block(c, bytes(reply), static_cast<uint32_t>(reply.size()));
     mark_close(c);
     ASSERT_TRUE(pass_until([&] { return server.closed.size() == 1; }));
     ASSERT_EQ(lingering_count(), 1u);
+  }
+
+  // The peer sends sent bytes (see kFill) and stops; returns once all of them wait on fd.
+  void send_input(size_t sent) {
+    size_t count = sent;
+    if (sent == kFill) {
+      // A larger send buffer lets more wait on fd than a receive buffer holds.
+      int room = 1 << 20;
+      setsockopt(peer.fd(), SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+      std::string piece(65536, 'f');
+      count = 0;
+      for (ssize_t n; (n = send(peer.fd(), piece.data(), piece.size(), MSG_DONTWAIT)) > 0;) {
+        count += static_cast<size_t>(n);
+      }
+      int ours = 0;
+      socklen_t size = sizeof ours;
+      getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &ours, &size);
+      ASSERT_GT(count, static_cast<size_t>(ours)) << "the case needs more than a receive buffer";
+    } else {
+      peer.write_all(std::string(sent, 'u'));
+    }
+    ASSERT_NO_FATAL_FAILURE(await_input(fd, static_cast<int>(count)));
   }
 
   // After the descriptor was closed: the peer reads the whole reply and an orderly end.
@@ -616,18 +655,36 @@ struct LingeringReply {
     EXPECT_EQ(received.size(), reply.size());
     EXPECT_TRUE(received == reply);
   }
+
+  int family;
+  Server server;
+  Peer peer;
+  int fd = -1;
+  std::string reply;
 };
+
+struct LingeringCase {
+  int family;
+  size_t sent;
+};
+
+std::string describe(const LingeringCase& c) {
+  return std::string(c.family == AF_UNIX ? "unix " : "tcp ") +
+         (c.sent == kFill ? "filled" : std::to_string(c.sent));
+}
 
 // msg_shutdown closes every lingering descriptor, but first reads the input waiting on it:
 // closing over unread input would reset the connection, and the peer would lose the part of
-// the last reply that was still on its way.
+// the last reply that was still on its way (TCP), or get a reset instead of the end of the
+// stream (Unix domain, where more may wait than a receive buffer holds).
 TEST_F(PollTest, ShutdownReadsWaitingInputBeforeClosingLingeringDescriptors) {
-  for (size_t sent : {size_t{0}, size_t{10}, size_t{200000}}) {
-    SCOPED_TRACE(sent);
-    LingeringReply lingering;
+  for (LingeringCase c : {LingeringCase{AF_INET, 0}, LingeringCase{AF_INET, 10},
+                          LingeringCase{AF_INET, 200000}, LingeringCase{AF_UNIX, 0},
+                          LingeringCase{AF_UNIX, 10}, LingeringCase{AF_UNIX, kFill}}) {
+    SCOPED_TRACE(describe(c));
+    LingeringReply lingering(c.family);
     ASSERT_NO_FATAL_FAILURE(lingering.start());
-    lingering.peer.write_all(std::string(sent, 'u'));
-    ASSERT_NO_FATAL_FAILURE(await_input(lingering.fd, static_cast<int>(sent)));
+    ASSERT_NO_FATAL_FAILURE(lingering.send_input(c.sent));
     msg_shutdown();
     lingering.expect_closed_and_delivered();
   }
@@ -635,21 +692,24 @@ TEST_F(PollTest, ShutdownReadsWaitingInputBeforeClosingLingeringDescriptors) {
 
 // A lingering descriptor is closed at its deadline also while the program calls poll with a
 // long time-out: the deadline ends the wait. Input that came after the last read is read
-// before that close, so the peer still gets the whole reply.
+// before that close, so the peer still gets the whole reply and the end of the stream.
 TEST_F(PollTest, LingeringDeadlineEndsALongWait) {
-  auto child = run_in_child(nullptr, [] {
-    // The pass below would otherwise wait for an hour.
-    alarm(30);
-    LingeringReply lingering;
-    ASSERT_NO_FATAL_FAILURE(lingering.start());
-    poll(3600 * 1000);
-    lingering.peer.write_all("late");
-    ASSERT_NO_FATAL_FAILURE(await_input(lingering.fd, 4));
-    poll(0);
-    lingering.expect_closed_and_delivered();
-  });
-  EXPECT_EQ(child.status, 0) << "(" << 128 + SIGALRM << ": the long pass outlived the deadline)\n"
-                             << child.out << child.err;
+  for (LingeringCase c : {LingeringCase{AF_INET, 4}, LingeringCase{AF_UNIX, kFill}}) {
+    SCOPED_TRACE(describe(c));
+    auto child = run_in_child(nullptr, [&] {
+      // The pass below would otherwise wait for an hour.
+      alarm(30);
+      LingeringReply lingering(c.family);
+      ASSERT_NO_FATAL_FAILURE(lingering.start());
+      poll(3600 * 1000);
+      ASSERT_NO_FATAL_FAILURE(lingering.send_input(c.sent));
+      poll(0);
+      lingering.expect_closed_and_delivered();
+    });
+    EXPECT_EQ(child.status, 0) << "(" << 128 + SIGALRM
+                               << ": the long pass outlived the deadline)\n"
+                               << child.out << child.err;
+  }
 }
 
 TEST_F(PollTest, ErrorClassification) {
@@ -708,7 +768,16 @@ TEST_F(PollTest, StateDumpDescribesQueueAndFraming) {
     EXPECT_EQ(err.text(), "State dump: dump:3\n  Sending 3000\n  Has receiver\n  Is marked closed\n"
                           "  Has no encoding\n");
   }
+  // The peer ended its side while bytes were queued: the connection is not read any more.
   connection.closing = false;
+  connection.input_ended = true;
+  {
+    Capture err(stderr);
+    dump_connection(&connection);
+    EXPECT_EQ(err.text(), "State dump: dump:3\n  Sending 3000\n  Has receiver\n"
+                          "  Is not marked closed\n  Has reached end of input\n  Has no encoding\n");
+  }
+  connection.input_ended = false;
   Raw::send_raw_block(&connection, bytes(block), 10);
   auto* zero = new Encoding::ZeroTerminated::Encoder;
   zero->collected.append("12345", 5);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,8 +119,8 @@ namespace {
 
 // How long a closed connection waits for its peer to end the stream.
 constexpr auto kLingerDeadline = std::chrono::seconds(2);
-// Reads per descriptor and call, so that a peer that keeps sending cannot hold the loop.
-constexpr int kDrainReads = 16;
+// Bytes read per descriptor and pass, so that a peer that keeps sending cannot hold the loop.
+constexpr size_t kDrainBytes = 16 * kReadRoom;
 
 struct Lingering {
   int fd;
@@ -128,13 +129,17 @@ struct Lingering {
 
 std::vector<Lingering> lingering;
 
-// Discards what is readable, in at most reads reads. True when the stream ended or failed:
+// Discards what is readable, at most limit bytes. True when the stream ended or failed:
 // nothing more can come.
-bool drain(int fd, int reads) {
+bool drain(int fd, size_t limit) {
   static uint8_t scratch[kReadRoom];
-  for (int i = 0; i < reads; ++i) {
-    ssize_t count = retry_eintr([&] { return recv(fd, scratch, sizeof scratch, 0); });
-    if (count > 0) continue;
+  while (limit > 0) {
+    size_t room = std::min(limit, sizeof scratch);
+    ssize_t count = retry_eintr([&] { return recv(fd, scratch, room, 0); });
+    if (count > 0) {
+      limit -= static_cast<size_t>(count);
+      continue;
+    }
     if (count == 0) return true;
     return errno != EAGAIN && errno != EWOULDBLOCK;
   }
@@ -142,16 +147,20 @@ bool drain(int fd, int reads) {
 }
 
 // Closes a descriptor that no pass will serve again. What is waiting on it is read first, as
-// the gentle close does, but at most a receive buffer's worth, so that a peer that keeps
-// sending cannot hold the caller.
+// the gentle close does. On Linux a Unix-domain stream queues what the peer sent against the
+// peer's send buffer, not our receive buffer, so the amount is asked for. A peer whose send
+// was still blocked refills the queue while it is read: a receive buffer's worth more is read
+// for it, and no more, so that a peer that keeps sending cannot hold the caller.
 void close_lingering(int fd) {
+  int waiting = 0;
+  if (ioctl(fd, FIONREAD, &waiting) == -1 || waiting < 0) waiting = 0;
   int room = 0;
   socklen_t size = sizeof room;
-  int reads = kDrainReads;
+  size_t more = kDrainBytes;
   if (getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, &size) == 0 && room > 0) {
-    reads = room / static_cast<int>(kReadRoom) + 1;
+    more = static_cast<size_t>(room);
   }
-  drain(fd, reads);
+  drain(fd, static_cast<size_t>(waiting) + more);
   sock_close(fd);
 }
 
@@ -160,7 +169,7 @@ void close_lingering(int fd) {
 void close_gently(int fd) {
   // Closing with unread input makes the system send a reset, which makes the peer throw away
   // what it has received but not yet read: the tail of our last message.
-  if (shutdown(fd, SHUT_WR) == -1 || drain(fd, kDrainReads)) {
+  if (shutdown(fd, SHUT_WR) == -1 || drain(fd, kDrainBytes)) {
     sock_close(fd);
     return;
   }
@@ -184,7 +193,7 @@ void linger_build(fd_set* read_set, int* highest, uint32_t* wait) {
 
 void linger_dispatch(fd_set* read_set) {
   for (auto it = lingering.begin(); it != lingering.end();) {
-    if (FD_ISSET(it->fd, read_set) && drain(it->fd, kDrainReads)) {
+    if (FD_ISSET(it->fd, read_set) && drain(it->fd, kDrainBytes)) {
       sock_close(it->fd);
       it = lingering.erase(it);
     } else {

@@ -268,6 +268,8 @@ void dump_connection(Connection* connection) {
   Runtime.error("  Sending %lld%s\n", pending, more ? " with more blocks waiting" : "");
   Runtime.error("  Has%s receiver\n", connection->has_receiver ? "" : " no");
   Runtime.error("  Is%s marked closed\n", connection->closing ? "" : " not");
+  // Written only when set, so that the dump of every other connection keeps its lines.
+  if (connection->input_ended) Runtime.error("  Has reached end of input\n");
   if (connection->encoding == Encoding::none) {
     Runtime.error("  Has no encoding\n");
   } else if (connection->encoding == Encoding::zero_terminated) {
