@@ -153,9 +153,9 @@ void receive_object(socket_t* socket, const char* name, uint64_t size) {
   }
   if (writable) writable = open_target(name, &target, &file);
   if (!writable) {
-    Runtime.error("Object '%s' not written: %s\n", name, target.refusal.c_str());
     // The session goes on for the other objects, but a script must see that files are missing.
     gv_status = 1;
+    Runtime.error("Object '%s' not written: %s\n", name, target.refusal.c_str());
     object_discard(socket, size);
     return;
   }

@@ -55,6 +55,7 @@ void install_sigint_handler() {
 void entry_point(const quorvel___korrin___root_t* arguments) {
   static socket_address_t address;
   if (socket_address_tcp(arguments->socket.tcp_ip, arguments->socket.tcp_port, &address) != 0) {
+    gv_status = 1;
     Runtime.error("\033[31mInvalid TCP/IP: %s\033[0m\n", socket_strerror(nullptr));
     exit(1);
   }

@@ -26,7 +26,8 @@ extern volatile sig_atomic_t gv_interactive;
 
 // The exit status: 0, or 1 once a connection ended with an unhandled error, a deployment failed
 // or a download refused an object. Nothing sets it back to 0. The SIGINT handler reads it at the
-// shell, hence volatile sig_atomic_t like gv_interactive.
+// shell, hence volatile sig_atomic_t like gv_interactive, and every failure sets it before its
+// message is printed: SIGINT in between must not end a run that reported a failure with 0.
 extern volatile sig_atomic_t gv_status;
 
 // Set by the shell before its first prompt. From then on SIGINT ends the program with gv_status,
