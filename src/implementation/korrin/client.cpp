@@ -80,6 +80,8 @@ void receive_raw(socket_t* socket, uint64_t size, Outstream* sink) {
 void handle_object(socket_t* socket, cache_t* cache, object_msg::Read::Cobject object,
                    const object_f& on_object) {
   display_object_notice(object, cache);
+  // SIGINT during the bytes may end the program with _exit, which drops what stdio holds.
+  fflush(stdout);
   if (on_object) {
     on_object(object);
   } else {

@@ -35,4 +35,17 @@ extern volatile sig_atomic_t gv_status;
 // SIGINT ends the program with 0.
 extern volatile sig_atomic_t gv_shell_started;
 
+// Marks an object's file as being written for the guard's lifetime: SIGINT then writes
+// "Object '<name>' not written: interrupted\n" on standard error and ends the program with
+// status 1 in any mode, since the file holds neither its old content nor the whole object. The
+// line is formatted by the constructor, before the handler can see it; a name longer than a
+// message could carry is cut in it. REQUIRES: name is not null; no other guard is alive.
+class ObjectWriteGuard {
+ public:
+  explicit ObjectWriteGuard(const char* name);
+  ~ObjectWriteGuard();
+  ObjectWriteGuard(const ObjectWriteGuard&) = delete;
+  ObjectWriteGuard& operator=(const ObjectWriteGuard&) = delete;
+};
+
 }  // namespace korrin

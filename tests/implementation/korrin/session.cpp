@@ -68,6 +68,11 @@ bool wait_until_polling(pid_t pid, int timeout_seconds) {
   return wait_until_in_syscall(pid, numbers, timeout_seconds);
 }
 
+bool wait_until_receiving(pid_t pid, int timeout_seconds) {
+  // recv is recvfrom to the kernel.
+  return wait_until_in_syscall(pid, {SYS_recvfrom}, timeout_seconds);
+}
+
 bool wait_until_writing(pid_t pid, int timeout_seconds) {
   return wait_until_in_syscall(pid, {SYS_write}, timeout_seconds);
 }

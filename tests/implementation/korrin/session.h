@@ -35,6 +35,11 @@ Session run_session(std::vector<Script> scripts, const std::vector<std::string>&
 // while the shell listens, so this is how a test sees that listen took effect.
 bool wait_until_polling(pid_t pid, int timeout_seconds = 30);
 
+// True once process pid is blocked receiving on a socket. Once a download's object notice is out,
+// the next thing korrin receives is that object's bytes, so this is how a test sees that they
+// are being taken.
+bool wait_until_receiving(pid_t pid, int timeout_seconds = 30);
+
 // True once process pid is blocked writing to a descriptor.
 bool wait_until_writing(pid_t pid, int timeout_seconds = 30);
 
