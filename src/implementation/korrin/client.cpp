@@ -31,8 +31,10 @@ uint8_t temp_buf[kObjectChunkSize];
 // Initial room of the memory stream a message is encoded into.
 constexpr uint64_t kMessageBufferSize = 1024;
 
-[[noreturn]] void exit_failed_send() {
-  Runtime.error("Failed to send message!\n");
+// Ends the program on a failure that the connection cannot outlive.
+[[noreturn]] void exit_failed(const char* line) {
+  gv_status = 1;
+  Runtime.error("%s", line);
   exit(1);
 }
 
@@ -49,7 +51,7 @@ void send_filled(socket_t* socket, const Fill& fill, Serialize serialize) {
   socket_msg_t message;
   message.data = reinterpret_cast<const uint8_t*>(encoded.buffer.get_unmanaged_array());
   message.length = encoded.buffer.length();
-  if (socket_msg_send(socket, nullptr, &message) != 0) exit_failed_send();
+  if (socket_msg_send(socket, nullptr, &message) != 0) exit_failed("Failed to send message!\n");
 }
 
 // One framed message; its bytes are lent until the next framed receive.
@@ -68,14 +70,8 @@ void receive_raw(socket_t* socket, uint64_t size, Outstream* sink) {
   uint64_t remaining = size;
   while (remaining > 0) {
     uint64_t count = remaining < sizeof(temp_buf) ? remaining : sizeof(temp_buf);
-    if (socket_raw_recv(socket, temp_buf, &count) != 0) {
-      Runtime.error("Error: failed to receive object data!\n");
-      exit(1);
-    }
-    if (count == 0) {
-      Runtime.error("Error: unexpected connection close!\n");
-      exit(1);
-    }
+    if (socket_raw_recv(socket, temp_buf, &count) != 0) exit_failed("Error: failed to receive object data!\n");
+    if (count == 0) exit_failed("Error: unexpected connection close!\n");
     if (sink != nullptr) sink->write_len(temp_buf, count);
     remaining -= count;
   }
@@ -84,6 +80,8 @@ void receive_raw(socket_t* socket, uint64_t size, Outstream* sink) {
 void handle_object(socket_t* socket, cache_t* cache, object_msg::Read::Cobject object,
                    const object_f& on_object) {
   display_object_notice(object, cache);
+  // SIGINT during the bytes may end the program with _exit, which drops what stdio holds.
+  fflush(stdout);
   if (on_object) {
     on_object(object);
   } else {
@@ -120,13 +118,11 @@ void client__connection(const options_t* options, const socket_address_t* addres
                         level1_f level1, level2_f level2, error_f on_error) {
   if (sockpoll == nullptr) {
     sockpoll = sockpoll_create();
-    if (sockpoll == nullptr) {
-      Runtime.error("Out of memory!\n");
-      exit(1);
-    }
+    if (sockpoll == nullptr) exit_failed("Out of memory!\n");
   }
   socket_t socket = {};
   if (socket_open(address, 0, 1, &socket) != 0) {
+    gv_status = 1;
     Runtime.error("\033[31mUnable to connect to the application server: %s\033[0m\n",
                   socket_strerror(nullptr));
     exit(1);
@@ -154,8 +150,8 @@ void client__connection(const options_t* options, const socket_address_t* addres
     if (on_error) {
       on_error(failure.c_str());
     } else {
-      Runtime.error("Session terminated by error, %s\n", failure.c_str());
       gv_status = 1;
+      Runtime.error("Session terminated by error, %s\n", failure.c_str());
     }
   }
   sockpoll_detach(sockpoll, &socket);

@@ -88,9 +88,9 @@ void gen_command(socket_t* socket, const command_fill_f& fill);
 bool on_lvl1_message(socket_t* socket);
 
 // Receives and handles one stack management object: information goes through the display rules
-// (which may update cache and throw Error "stack shutdown"), an object announcement is shown and
-// its bytes go to on_object or, when that is empty, are read and dropped; end-of-objects calls
-// on_end. Either callback may be empty.
+// (which may update cache and throw Error "stack shutdown"), an object announcement is shown,
+// standard output flushed, and its bytes go to on_object or, when that is empty, are read and
+// dropped; end-of-objects calls on_end. Either callback may be empty.
 void on_lvl2_message(socket_t* socket, cache_t* cache, const object_f& on_object,
                      const end_f& on_end);
 

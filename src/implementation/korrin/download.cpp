@@ -9,6 +9,7 @@
 #include <string>
 
 #include "korrin/input.h"
+#include "korrin/options.h"
 #include "toolbox/basic_types.h"
 #include "toolbox/outstream_imp.h"
 #include "toolbox/owned_fd.h"
@@ -145,24 +146,27 @@ bool confirm_overwrite() {
 
 void receive_object(socket_t* socket, const char* name, uint64_t size) {
   target_t target;
-  FILE* file = nullptr;
   bool writable = find_target(name, &target);
   if (writable && target.exists && !confirm_overwrite()) {
     object_discard(socket, size);
     return;
   }
-  if (writable) writable = open_target(name, &target, &file);
-  if (!writable) {
-    Runtime.error("Object '%s' not written: %s\n", name, target.refusal.c_str());
-    // The session goes on for the other objects, but a script must see that files are missing.
-    gv_status = 1;
-    object_discard(socket, size);
-    return;
+  if (writable) {
+    // From the open, which truncates, until the close the file is neither old nor new.
+    ObjectWriteGuard guard(name);
+    FILE* file = nullptr;
+    if (open_target(name, &target, &file)) {
+      // A failed write or close shows in finalize, which is where a full disk ends the session.
+      OutstreamPathImpl out(fs::path_t(name), file);
+      object_download(socket, size, out.stream());
+      out.finalize();
+      return;
+    }
   }
-  // A failed write or close shows in finalize, which is where a full disk ends the session.
-  OutstreamPathImpl out(fs::path_t(name), file);
-  object_download(socket, size, out.stream());
-  out.finalize();
+  // The session goes on for the other objects, but a script must see that files are missing.
+  gv_status = 1;
+  Runtime.error("Object '%s' not written: %s\n", name, target.refusal.c_str());
+  object_discard(socket, size);
 }
 
 }  // namespace

@@ -2,13 +2,17 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "korrin/cli.h"
 #include "korrin/replace.h"
+#include "toolbox/check.h"
+#include "toolbox/retry_eintr.h"
 #include "toolbox/runtime.h"
+#include "toolbox/socket_wire.h"
 
 namespace korrin {
 
@@ -18,13 +22,62 @@ volatile sig_atomic_t gv_shell_started = 0;
 
 namespace {
 
-// Reads and writes only volatile sig_atomic_t objects, the ones a handler may touch.
+constexpr char kInterruptedHead[] = "Object '";
+constexpr char kInterruptedTail[] = "' not written: interrupted\n";
+// An object's name comes in one message, so it always fits whole.
+constexpr size_t kInterruptedNameRoom = SOCKET_MSG_MAX_LENGTH;
+
+// The line of the object being written. Filled while object_open is 0 and left alone while it
+// is set, so that the handler never sees it half written.
+char interrupted_text[sizeof(kInterruptedHead) - 1 + kInterruptedNameRoom + sizeof(kInterruptedTail) - 1];
+size_t interrupted_length = 0;
+volatile sig_atomic_t object_open = 0;
+
+void write_stderr(const char* text, size_t length) {
+  while (length > 0) {
+    ssize_t written = retry_eintr([&] { return write(STDERR_FILENO, text, length); });
+    if (written <= 0) return;
+    text += written;
+    length -= static_cast<size_t>(written);
+  }
+}
+
+// Touches only volatile sig_atomic_t objects, and the object's line once object_open says that
+// it is complete; writes with write(2) and ends with _exit, both safe in a handler.
 void on_sigint(int) {
+  if (object_open != 0) {
+    std::atomic_signal_fence(std::memory_order_acquire);
+    write_stderr(interrupted_text, interrupted_length);
+    _exit(1);
+  }
   if (gv_interactive != 0) _exit(gv_shell_started != 0 ? gv_status : 0);
   gv_interactive = 1;
 }
 
+void append(const char* bytes, size_t count) {
+  memcpy(interrupted_text + interrupted_length, bytes, count);
+  interrupted_length += count;
+}
+
 }  // namespace
+
+ObjectWriteGuard::ObjectWriteGuard(const char* name) {
+  TOOLBOX_CHECK(object_open == 0);
+  interrupted_length = 0;
+  append(kInterruptedHead, sizeof(kInterruptedHead) - 1);
+  append(name, strnlen(name, kInterruptedNameRoom));
+  append(kInterruptedTail, sizeof(kInterruptedTail) - 1);
+  // The compiler must not move the line's stores past the flag: the handler reads them once it
+  // sees the flag set.
+  std::atomic_signal_fence(std::memory_order_release);
+  object_open = 1;
+}
+
+ObjectWriteGuard::~ObjectWriteGuard() {
+  object_open = 0;
+  // Nor may the next guard's stores move before this one's flag is cleared.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
 
 const level2_f shell_callback = client__cli;
 
@@ -55,6 +108,7 @@ void install_sigint_handler() {
 void entry_point(const quorvel___korrin___root_t* arguments) {
   static socket_address_t address;
   if (socket_address_tcp(arguments->socket.tcp_ip, arguments->socket.tcp_port, &address) != 0) {
+    gv_status = 1;
     Runtime.error("\033[31mInvalid TCP/IP: %s\033[0m\n", socket_strerror(nullptr));
     exit(1);
   }

@@ -26,12 +26,26 @@ extern volatile sig_atomic_t gv_interactive;
 
 // The exit status: 0, or 1 once a connection ended with an unhandled error, a deployment failed
 // or a download refused an object. Nothing sets it back to 0. The SIGINT handler reads it at the
-// shell, hence volatile sig_atomic_t like gv_interactive.
+// shell, hence volatile sig_atomic_t like gv_interactive, and every failure sets it before its
+// message is printed: SIGINT in between must not end a run that reported a failure with 0.
 extern volatile sig_atomic_t gv_status;
 
 // Set by the shell before its first prompt. From then on SIGINT ends the program with gv_status,
 // the session's status so far; before it, and in flows without a shell (replace, list, delete),
 // SIGINT ends the program with 0.
 extern volatile sig_atomic_t gv_shell_started;
+
+// Marks an object's file as being written for the guard's lifetime: SIGINT then writes
+// "Object '<name>' not written: interrupted\n" on standard error and ends the program with
+// status 1 in any mode, since the file holds neither its old content nor the whole object. The
+// line is formatted by the constructor, before the handler can see it; a name longer than a
+// message could carry is cut in it. REQUIRES: name is not null; no other guard is alive.
+class ObjectWriteGuard {
+ public:
+  explicit ObjectWriteGuard(const char* name);
+  ~ObjectWriteGuard();
+  ObjectWriteGuard(const ObjectWriteGuard&) = delete;
+  ObjectWriteGuard& operator=(const ObjectWriteGuard&) = delete;
+};
 
 }  // namespace korrin

@@ -113,9 +113,9 @@ class ReplaceFlow {
   }
 
   void deploy_failed(const char* message) {
+    gv_status = 1;
     Runtime.error("Failed to deploy replacement stack, %s\n", message);
     state_ = stack_exists_ ? final_state_ : replace_done;
-    gv_status = 1;
   }
 
   const options_t* options_;
@@ -146,10 +146,10 @@ void replace_stack(const options_t* options, const socket_address_t* address, co
                    const char* image_path) {
   replace_names_t names;
   if (!make_replace_names(stack_name, time(nullptr), &names)) {
+    gv_status = 1;
     Runtime.error("\033[31mStack name too long for replace: %zu bytes, at most %zu keep its temporary and archive "
                   "names distinct\033[0m\n",
                   strlen(stack_name), kReplaceNameMax);
-    gv_status = 1;
     return;
   }
   ReplaceFlow(options, address, &names, image_path).run();

@@ -300,6 +300,73 @@ const InterruptCase kInterrupts[] = {
 INSTANTIATE_TEST_SUITE_P(KorrinDownload, InterruptAfterDownloadTest, ::testing::ValuesIn(kInterrupts),
                          [](const ::testing::TestParamInfo<InterruptCase>& info) { return info.param.label; });
 
+struct MidObjectCase {
+  const char* label;
+  const char* old_content;  // the file before the download, null: none
+  const char* answer;       // to the overwrite question
+  bool written;             // the object's bytes go to the file
+};
+
+void PrintTo(const MidObjectCase& c, std::ostream* os) { *os << c.label; }
+
+class InterruptMidObjectTest : public ::testing::TestWithParam<MidObjectCase> {};
+
+// SIGINT while an object's bytes go to its file fails the run: the file is cut short, so the
+// object is named on standard error and the status is 1 whatever the session's status was. Its
+// notice, on a pipe, is not lost. An object whose bytes are only drained leaves no file half
+// written, and SIGINT there ends the shell as anywhere else. The whole object before the
+// interrupted one shows that a closed file no longer counts.
+TEST_P(InterruptMidObjectTest, FailsTheRunOnlyWhileAFileIsWritten) {
+  const MidObjectCase& c = GetParam();
+  test_support::TempDir work;
+  if (c.old_content != nullptr) test_support::write_file(work.file("big.bin"), c.old_content);
+  const Bytes data(4096, 'd');
+  const Bytes sent = data.substr(0, 1000);
+  AppServer server;
+  server.start({until_download()
+                    .send_frame(wire::object("first.txt", 5))
+                    .send_raw("first")
+                    .send_frame(wire::object("big.bin", data.size()))
+                    .send_raw(sent)});
+  test_support::ProcessOptions options;
+  options.cwd = work.path();
+  test_support::Subprocess korrin(korrin_command(server, {"select", "web"}), options);
+  ASSERT_TRUE(korrin.wait_for_stdout(kIdleLine + kPrompt));
+  korrin.write_stdin("download app\n");
+  std::string expected_out = kIdleLine + kPrompt + notice("first.txt", 5) + notice("big.bin", data.size());
+  if (c.old_content != nullptr) {
+    expected_out += kQuestion;
+    ASSERT_TRUE(korrin.wait_for_stdout(expected_out));
+    korrin.write_stdin(c.answer);
+  }
+  ASSERT_TRUE(korrin.wait_for_stdout(expected_out));
+  ASSERT_TRUE(wait_until_receiving(korrin.pid()));
+  korrin.send_signal(SIGINT);
+  test_support::ProcessResult result = korrin.wait();
+  server.finish();
+  ASSERT_TRUE(result.exited) << "ended by signal " << result.status;
+  EXPECT_EQ(result.status, c.written ? 1 : 0);
+  EXPECT_EQ(result.out, expected_out);
+  EXPECT_EQ(result.err, c.written ? refused("big.bin", "interrupted") : "");
+  EXPECT_EQ(test_support::read_file(work.file("first.txt")), "first");
+  const std::string left = test_support::read_file(work.file("big.bin"));
+  if (c.written) {
+    // What had reached the file stays, as after any write that failed.
+    EXPECT_EQ(left, sent.substr(0, left.size()));
+  } else {
+    EXPECT_EQ(left, c.old_content);
+  }
+}
+
+const MidObjectCase kMidObject[] = {
+    {"NewFile", nullptr, "", true},
+    {"OverwriteAnsweredYes", "old content", "y\n", true},
+    {"OverwriteDeclined", "old content", "n\n", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(KorrinDownload, InterruptMidObjectTest, ::testing::ValuesIn(kMidObject),
+                         [](const ::testing::TestParamInfo<MidObjectCase>& info) { return info.param.label; });
+
 // A file that cannot be opened is no refusal but a failure of the session.
 TEST(KorrinDownload, FileThatCannotBeOpenedEndsTheSession) {
   test_support::TempDir work;

@@ -1,9 +1,13 @@
 #include "session.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -39,17 +43,65 @@ Session run_session(std::vector<Script> scripts, const std::vector<std::string>&
   return session;
 }
 
-bool wait_until_polling(pid_t pid, int timeout_seconds) {
+namespace {
+
+bool wait_until_in_syscall(pid_t pid, const std::vector<long>& numbers, int timeout_seconds) {
   const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
   for (int i = 0; i < timeout_seconds * 100; ++i) {
-    long number = strtol(test_support::read_file(path).c_str(), nullptr, 10);
-#ifdef SYS_poll
-    if (number == SYS_poll) return true;
-#endif
-    if (number == SYS_ppoll) return true;
+    // "running" while the process is not in a system call: no number.
+    const std::string line = test_support::read_file(path);
+    char* end = nullptr;
+    long number = strtol(line.c_str(), &end, 10);
+    if (end != line.c_str() && std::find(numbers.begin(), numbers.end(), number) != numbers.end()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
+}
+
+}  // namespace
+
+bool wait_until_polling(pid_t pid, int timeout_seconds) {
+  std::vector<long> numbers = {SYS_ppoll};
+#ifdef SYS_poll
+  numbers.push_back(SYS_poll);
+#endif
+  return wait_until_in_syscall(pid, numbers, timeout_seconds);
+}
+
+bool wait_until_receiving(pid_t pid, int timeout_seconds) {
+  // recv is recvfrom to the kernel.
+  return wait_until_in_syscall(pid, {SYS_recvfrom}, timeout_seconds);
+}
+
+bool wait_until_writing(pid_t pid, int timeout_seconds) {
+  return wait_until_in_syscall(pid, {SYS_write}, timeout_seconds);
+}
+
+FullStderr::FullStderr() : path_(dir_.file("stderr")) {
+  EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0) << path_;
+  // Kept open: without a reader the writer's open would wait, and the bytes would go.
+  read_fd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_GE(read_fd_, 0) << path_;
+  int write_fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_GE(write_fd, 0) << path_;
+  // Byte by byte at the end: a pipe may refuse a block and still have room for a short line.
+  const std::string block(4096, 'x');
+  while (write(write_fd, block.data(), block.size()) > 0) {
+  }
+  while (write(write_fd, "x", 1) == 1) {
+  }
+  EXPECT_EQ(errno, EAGAIN);
+  close(write_fd);
+}
+
+FullStderr::~FullStderr() {
+  if (read_fd_ >= 0) close(read_fd_);
+}
+
+std::vector<std::string> FullStderr::wrap(const std::vector<std::string>& command) const {
+  std::vector<std::string> wrapped = {"/bin/sh", "-c", "exec 2>'" + path_ + "'; exec \"$0\" \"$@\""};
+  wrapped.insert(wrapped.end(), command.begin(), command.end());
+  return wrapped;
 }
 
 void write_sparse_file(const std::string& path, uint64_t size) {

@@ -35,6 +35,33 @@ Session run_session(std::vector<Script> scripts, const std::vector<std::string>&
 // while the shell listens, so this is how a test sees that listen took effect.
 bool wait_until_polling(pid_t pid, int timeout_seconds = 30);
 
+// True once process pid is blocked receiving on a socket. Once a download's object notice is out,
+// the next thing korrin receives is that object's bytes, so this is how a test sees that they
+// are being taken.
+bool wait_until_receiving(pid_t pid, int timeout_seconds = 30);
+
+// True once process pid is blocked writing to a descriptor.
+bool wait_until_writing(pid_t pid, int timeout_seconds = 30);
+
+// A FIFO for korrin's standard error that is full before korrin starts, so that korrin blocks in
+// the write of its first line there for as long as the object lives: a test can then send a
+// signal while a failure is being printed.
+class FullStderr {
+ public:
+  FullStderr();
+  ~FullStderr();
+  FullStderr(const FullStderr&) = delete;
+  FullStderr& operator=(const FullStderr&) = delete;
+
+  // command, started through /bin/sh with its standard error on the FIFO.
+  std::vector<std::string> wrap(const std::vector<std::string>& command) const;
+
+ private:
+  test_support::TempDir dir_;
+  std::string path_;
+  int read_fd_ = -1;
+};
+
 // Limits for run_session under which an image of kBeyondAddressLimit bytes cannot be held.
 inline constexpr char kAddressLimit[] = "ulimit -v 4194304";
 inline constexpr uint64_t kBeyondAddressLimit = uint64_t{16} << 30;

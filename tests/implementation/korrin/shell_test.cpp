@@ -196,5 +196,54 @@ TEST(KorrinShell, InterruptWhileListeningReturnsToThePrompt) {
   EXPECT_EQ(result.err, "");
 }
 
+struct FailureCase {
+  const char* label;
+  Script script;
+  const char* file;   // made in the working directory before the run, null: none
+  const char* input;  // typed at the prompt
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
+
+class InterruptWhilePrintingAFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+// A failure that is being printed already counts: SIGINT while its line is stuck on a full
+// standard error ends the program with status 1, not with the 0 of the session before it.
+TEST_P(InterruptWhilePrintingAFailureTest, EndsWithStatusOne) {
+  const FailureCase& c = GetParam();
+  test_support::TempDir work;
+  if (c.file != nullptr) test_support::write_file(work.file(c.file), "old");
+  FullStderr stderr_fifo;
+  AppServer server;
+  server.start({c.script});
+  test_support::ProcessOptions options;
+  options.cwd = work.path();
+  test_support::Subprocess korrin(stderr_fifo.wrap(korrin_command(server, {"select", "web"})), options);
+  ASSERT_TRUE(korrin.wait_for_stdout(kIdleLine + kPrompt));
+  korrin.write_stdin(c.input);
+  ASSERT_TRUE(wait_until_writing(korrin.pid()));
+  korrin.send_signal(SIGINT);
+  test_support::ProcessResult result = korrin.wait();
+  server.finish();
+  ASSERT_TRUE(result.exited) << "ended by signal " << result.status;
+  EXPECT_EQ(result.status, 1);
+}
+
+const FailureCase kFailures[] = {
+    // "Session terminated by error, ...": the count is refused.
+    {"SessionError", idle_stack(), nullptr, "readlog 0\n"},
+    // "Object '../up.txt' not written: ...".
+    {"RefusedObject",
+     select_idle_web().expect_frame().send_frame(object("../up.txt", 2)).send_raw("up").send_frame(end_of_objects()),
+     nullptr, "download app\n"},
+    // "Error: unexpected connection close!", while a declined object's bytes are drained.
+    {"ClosedDuringAnObject",
+     select_idle_web().expect_frame().send_frame(object("kept.txt", 10)).send_raw("new").close(), "kept.txt",
+     "download app\nn\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(KorrinShell, InterruptWhilePrintingAFailureTest, ::testing::ValuesIn(kFailures),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.label; });
+
 }  // namespace
 }  // namespace korrin_test
