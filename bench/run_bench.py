@@ -17,7 +17,8 @@ outside this system; bench_sink stands in for it).
    (target at least 0.5). korrin ends only after one quiet wait of 250 ms; the ratio is given
    with and without that wait.
 
-Each measurement is the best of --runs runs (3).
+Each measurement is the best of --runs runs (3). Status 0 when every target is met, 1 when one is
+missed, 2 when the benchmark could not run.
 """
 import argparse
 import os
@@ -27,6 +28,8 @@ import sys
 import tempfile
 import time
 
+from bench_support import built, cannot_run, run_main, verdict
+
 
 def start_sink(build, *arguments):
     sink = subprocess.Popen([os.path.join(build, "bench_sink"), *arguments],
@@ -34,7 +37,7 @@ def start_sink(build, *arguments):
     line = sink.stdout.readline().split()
     if len(line) != 2 or line[0] != "port":
         sink.kill()
-        raise SystemExit("bench_sink did not start")
+        cannot_run("bench_sink did not start")
     return sink, line[1]
 
 
@@ -45,7 +48,7 @@ def timed(command, stdout=subprocess.DEVNULL):
     _, status, usage = os.wait4(child.pid, 0)
     elapsed = time.perf_counter() - started
     if os.waitstatus_to_exitcode(status) != 0:
-        raise SystemExit(f"{command[0]} failed with status {status}")
+        cannot_run(f"{command[0]} failed with status {status}")
     return elapsed, usage.ru_maxrss
 
 
@@ -55,7 +58,7 @@ def against_sink(build, sink_arguments, command, run=timed):
         result = run([part.replace("{port}", port) for part in command])
     finally:
         if sink.wait(timeout=60) != 0:
-            raise SystemExit("bench_sink failed")
+            cannot_run("bench_sink failed")
     return result
 
 
@@ -64,6 +67,14 @@ def phases(command):
     output = subprocess.run(command, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True, check=True).stdout
     words = output.split()
     return float(words[1]), float(words[3])
+
+
+def check(missed, name, met, miss):
+    """"ok" when met; else miss, with name added to missed."""
+    if met:
+        return "ok"
+    missed.append(name)
+    return miss
 
 
 def best(runs, measure):
@@ -79,7 +90,11 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     options = parser.parse_args()
     build = os.path.abspath(options.build)
-    korrin = os.path.join(build, "korrin")
+    korrin = built(build, "korrin")
+    writer = built(build, "bench_plain_writer")
+    reader = built(build, "bench_plain_reader")
+    built(build, "bench_sink")  # started afresh for each run
+    missed = []
 
     with tempfile.TemporaryDirectory() as directory:
         image = os.path.join(directory, "bench.img")
@@ -92,7 +107,6 @@ def main():
 
         (korrin_time, _), korrin_peak = best(options.runs, lambda: against_sink(
             build, ["upload", request], [korrin, "127.0.0.1", "{port}", "--batch", "upload", "bench", image]))
-        writer = os.path.join(build, "bench_plain_writer")
         (plain_time, _), _ = best(options.runs, lambda: against_sink(
             build, ["upload"], [writer, "{port}", request, image]))
         (whole_time, _), whole_peak = best(options.runs, lambda: against_sink(
@@ -109,21 +123,21 @@ def main():
         print(f"  plain streaming     {plain_time:8.3f} s  {image_bytes / plain_time / 2**20:9.1f} MiB/s")
         print(f"  plain whole file    {whole_time:8.3f} s  {image_bytes / whole_time / 2**20:9.1f} MiB/s")
         print(f"  throughput ratio to the streaming writer {ratio:.2f} (target >= 0.5): "
-              f"{'ok' if ratio >= 0.5 else 'BELOW TARGET'}")
+              f"{check(missed, 'upload against streaming', ratio >= 0.5, 'BELOW TARGET')}")
         print(f"  throughput ratio to the whole-file writer {whole_ratio:.2f} (target >= 3): "
-              f"{'ok' if whole_ratio >= 3 else 'BELOW TARGET'}")
+              f"{check(missed, 'upload against whole file', whole_ratio >= 3, 'BELOW TARGET')}")
         print(f"  floor of a sender holding the image, with no faults: read {read_floor:.3f} s + send "
               f"{send_floor:.3f} s = {read_floor + send_floor:.3f} s; 3 x the whole-file writer needs "
               f"{whole_time / 3:.3f} s")
         print(f"  korrin peak memory {korrin_peak / 1024:.1f} MiB = {peak_ratio:.2f} x image "
               f"(target < 1.1; whole-file writer {whole_peak * 1024 / image_bytes:.2f} x): "
-              f"{'ok' if peak_ratio < 1.1 else 'ABOVE TARGET'}")
+              f"{check(missed, 'upload peak memory', peak_ratio < 1.1, 'ABOVE TARGET')}")
 
     records = options.records
     (korrin_time, _), _ = best(options.runs, lambda: against_sink(
         build, ["logs", str(records)], [korrin, "127.0.0.1", "{port}", "--batch", "select", "bench"]))
     (plain_time, _), _ = best(options.runs, lambda: against_sink(
-        build, ["logs", str(records)], [os.path.join(build, "bench_plain_reader"), "{port}", str(records + 2)]))
+        build, ["logs", str(records)], [reader, "{port}", str(records + 2)]))
     quiet_wait = 0.25
     ratio = plain_time / korrin_time
     ratio_without_wait = plain_time / max(korrin_time - quiet_wait, 1e-6)
@@ -131,9 +145,9 @@ def main():
     print(f"  korrin --batch select  {korrin_time:8.3f} s  {records / korrin_time:12.0f} records/s")
     print(f"  plain framed reader    {plain_time:8.3f} s  {records / plain_time:12.0f} records/s")
     print(f"  ratio {ratio:.2f}, {ratio_without_wait:.2f} without korrin's final quiet wait "
-          f"(target >= 0.5): {'ok' if ratio >= 0.5 else 'BELOW TARGET'}")
-    return 0
+          f"(target >= 0.5): {check(missed, 'log stream', ratio >= 0.5, 'BELOW TARGET')}")
+    return verdict(missed)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_main(main))

@@ -16,7 +16,8 @@ BUILD_DIR holds the built extractor, tamsel and bench_yajl_parse. The benches (-
             not grow with the file's size
 
 Every timing is the best of --repeat runs with warm caches. jq is installed with apt-get when
-it is missing and --install-jq is given; otherwise that comparison is skipped.
+it is missing and --install-jq is given; otherwise that comparison is skipped. Status 0 when every
+target is met, 1 when one is missed, 2 when the benchmark could not run.
 """
 
 import argparse
@@ -30,6 +31,8 @@ import sys
 import tarfile
 import tempfile
 import time
+
+from bench_support import built, cannot_run, run_main, verdict
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -52,7 +55,7 @@ def run(argv, stdout=subprocess.DEVNULL):
     result = subprocess.run(argv, stdout=stdout, stderr=subprocess.PIPE)
     elapsed = time.perf_counter() - start
     if result.returncode != 0:
-        raise SystemExit(f"failed: {' '.join(argv)}\n{result.stderr.decode(errors='replace')}")
+        cannot_run(f"failed: {' '.join(argv)}\n{result.stderr.decode(errors='replace')}")
     return elapsed
 
 
@@ -60,7 +63,7 @@ def peak_memory(argv, work):
     """Peak resident KiB of argv. Linux keeps the high-water mark of the process image that
     exec replaces, so it is measured through GNU time, whose own image is small."""
     if not os.access("/usr/bin/time", os.X_OK):
-        raise SystemExit("the memory bench needs GNU time (/usr/bin/time)")
+        cannot_run("the memory bench needs GNU time (/usr/bin/time)")
     record = os.path.join(work, "time.out")
     run(["/usr/bin/time", "-f", "%M", "-o", record] + argv)
     with open(record) as f:
@@ -252,9 +255,7 @@ def bench_tamsel(args, work):
     with open(versions, "wb") as out:
         out.write(FIXTURE.version_record(b"1.0", [(n.encode(), str(rng.randint(1, 40)).encode()) for n in chosen]))
     result = os.path.join(work, "resolved.json")
-    parse_only = os.path.join(os.path.abspath(args.build), "bench_yajl_parse")
-    if not os.access(parse_only, os.X_OK):
-        raise SystemExit(f"not built: {parse_only}")
+    parse_only = built(args.build, "bench_yajl_parse")
     ours = best_of(args.repeat, [args.tamsel, versions, data, result])
     memory = peak_memory([args.tamsel, versions, data, result], work)
     parsed = best_of(args.repeat, [parse_only, data])
@@ -320,11 +321,8 @@ def main(argv):
     parser.add_argument("--install-jq", action="store_true")
     parser.add_argument("--only", choices=["extract", "small", "list", "tamsel", "memory"], action="append")
     args = parser.parse_args(argv[1:])
-    args.extractor = os.path.join(os.path.abspath(args.build), "extractor")
-    args.tamsel = os.path.join(os.path.abspath(args.build), "tamsel")
-    for program in (args.extractor, args.tamsel):
-        if not os.access(program, os.X_OK):
-            raise SystemExit(f"not built: {program}")
+    args.extractor = built(args.build, "extractor")
+    args.tamsel = built(args.build, "tamsel")
 
     work = tempfile.mkdtemp(prefix="tools-bench-", dir=args.workdir)
     benches = {"extract": bench_extract, "small": bench_extract_small, "list": bench_list, "tamsel": bench_tamsel, "memory": bench_memory}
@@ -337,9 +335,8 @@ def main(argv):
                 missed.append(name)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    print("targets missed: " + ", ".join(missed) if missed else "every target met")
-    return 1 if missed else 0
+    return verdict(missed)
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(run_main(main, sys.argv))

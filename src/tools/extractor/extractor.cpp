@@ -50,6 +50,10 @@ const char unable_to_list[] = "Unable to list files, %s\n";
 // The system's text for a failed flush or close; the C library may leave no number behind.
 const char* system_text(int error) { return strerror(error != 0 ? error : EIO); }
 
+// Read once at start: a function-local static would bring in the C++ runtime's guard functions,
+// and with them libstdc++, which the program otherwise does without.
+const uint64_t page_size = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+
 // Whether copy_file_range, and splice through the pipe, may be tried; each is given up for the
 // run at its first refusal.
 bool direct_copy = true;
@@ -155,7 +159,6 @@ int copy_file(int image, const file_entry_t* file, int out) {
   // copy_file_range is about a third slower than the other ways when the two offsets sit at
   // different places within a page. An extracted file is written from offset 0, so only a file
   // that starts on a page in the image is left to it; splice through a pipe takes the others.
-  static const uint64_t page_size = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
   bool direct = offset % page_size == 0;
   while (remaining > 0 && direct && direct_copy) {
     ssize_t copied = copy_file_range(image, &position, out, nullptr, remaining, 0);
