@@ -125,6 +125,23 @@ def load_json(path):
             raise SchemaError("is not UTF-8: %s" % error.reason)
         except json.JSONDecodeError as error:
             raise SchemaError("is not JSON: %s at line %d column %d" % (error.msg, error.lineno, error.colno))
+        except ValueError as error:
+            # The reader's limit on the digits of an integer; its advice to raise the limit is
+            # left out.
+            raise SchemaError("cannot be read: %s" % str(error).split(":")[0])
+        except RecursionError:
+            raise SchemaError("cannot be read: its brackets nest too deep")
+
+
+def schema_files(directory, leave_out=()):
+    """The paths of the schemas (*.json) in directory, in file-name order, but for the names in
+    leave_out. A directory that cannot be listed is a SchemaError naming it."""
+    with schema_file(directory):
+        try:
+            names = os.listdir(directory)
+        except OSError as error:
+            raise SchemaError("cannot be listed: %s" % (error.strerror or error))
+    return [os.path.join(directory, name) for name in sorted(names) if name.endswith(".json") and name not in leave_out]
 
 
 def _read(path):

@@ -11,7 +11,7 @@ entry}}.
 import os
 
 from codegen.messages import model
-from codegen.output import SchemaError, Tree, banner, expect, field, load_json, schema_file
+from codegen.output import SchemaError, Tree, banner, expect, field, load_json, schema_file, schema_files
 
 DIRECTORY = "src/tools/records/generated"
 FINGERPRINTS = "fingerprints.h"
@@ -64,15 +64,12 @@ def schema_members(members, what="the root"):
 def load_documents(schema_dir=SCHEMA_DIR):
     """All documents of the schema directory, in file-name order."""
     documents = []
-    for file_name in sorted(os.listdir(schema_dir)):
-        if not file_name.endswith(".json"):
-            continue
-        path = os.path.join(schema_dir, file_name)
+    for path in schema_files(schema_dir):
         schema = load_json(path)
         with schema_file(path):
             package = field(schema, "package", str)
             name = field(schema, "document", str)
-            if file_name != "%s___%s.json" % (package, name):
+            if os.path.basename(path) != "%s___%s.json" % (package, name):
                 raise SchemaError("holds document %s___%s: name the file after it" % (package, name))
             documents.append(Document(package, name, schema_members(field(schema, "members", dict))))
     return documents

@@ -9,7 +9,7 @@ the model.
 import os
 import re
 
-from codegen.output import SchemaError, expect, field, load_json, schema_file
+from codegen.output import SchemaError, expect, field, load_json, schema_file, schema_files
 
 SCHEMA_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "schemas", "messages")
 
@@ -274,15 +274,14 @@ def load_packages(schema_dir=SCHEMA_DIR):
 
 def load_messages(schema_dir=SCHEMA_DIR):
     """All messages of the schema directory, in file-name order."""
+    paths = schema_files(schema_dir, leave_out=("packages.json",))
     packages = load_packages(schema_dir)
     messages = []
-    for file_name in sorted(os.listdir(schema_dir)):
-        if file_name.endswith(".json") and file_name != "packages.json":
-            path = os.path.join(schema_dir, file_name)
-            schema = load_json(path)
-            with schema_file(path):
-                message = Message(schema, packages, path)
-                if file_name != message.name + ".json":
-                    raise SchemaError("holds message %r: name the file after it" % message.name)
-            messages.append(message)
+    for path in paths:
+        schema = load_json(path)
+        with schema_file(path):
+            message = Message(schema, packages, path)
+            if os.path.basename(path) != message.name + ".json":
+                raise SchemaError("holds message %r: name the file after it" % message.name)
+        messages.append(message)
     return messages

@@ -3,6 +3,7 @@ directory, a missing file and an edited file must each fail the check (status 1)
 A faulty schema, in a copy of the generator, must be named with its path and end the run with
 status 2 before anything is written. Nothing here writes into the source tree."""
 
+import hashlib
 import os
 import shutil
 import subprocess
@@ -26,6 +27,22 @@ def run_codegen(out, *arguments, cwd=REPOSITORY, command=("-m", "codegen")):
 def read(path):
     with open(path, encoding="utf-8") as handle:
         return handle.read()
+
+
+def snapshot(directory):
+    """Every directory, file (with a digest of its bytes) and link below directory."""
+    found = {}
+    for parent, directories, names in os.walk(directory):
+        for name in directories + names:
+            path = os.path.join(parent, name)
+            if os.path.islink(path):
+                found[path] = "-> " + os.readlink(path)
+            elif os.path.isdir(path):
+                found[path] = "directory"
+            else:
+                with open(path, "rb") as handle:
+                    found[path] = hashlib.sha256(handle.read()).hexdigest()
+    return found
 
 
 class CheckTest(unittest.TestCase):
@@ -111,6 +128,7 @@ class CheckTest(unittest.TestCase):
 IMAGE_FINGERPRINT = "d95b246cca0c3b04d105771d58246fa0e706a6d44ac97d6cb4bab99390a02582"
 REQUEST = "codegen/schemas/messages/vantor_protocol_request.json"
 PACKAGES = "codegen/schemas/messages/packages.json"
+LONG_NUMBER = "1" * 5000
 
 # (case, schema file, its new text). Every fault must name its file.
 FAULTY_SCHEMAS = [
@@ -169,6 +187,34 @@ FAULTY_SCHEMAS = [
         '{"module": "m", "prefix": "p___", "export_element_parsers": false,\n'
         ' "elements": [{"name": "version", "kind": "text"}]}\n',
     ),
+    # Beyond the JSON reader's digit limit for integers, wherever the number stands.
+    (
+        "a message with a number of 5000 digits",
+        REQUEST,
+        '{"package": "image", "message": "vantor_protocol_request", "binary": "serialize",\n'
+        ' "members": {"size": %s}}\n' % LONG_NUMBER,
+    ),
+    (
+        "a package table with a number of 5000 digits",
+        PACKAGES,
+        read(os.path.join(REPOSITORY, PACKAGES)).replace('"%s"' % IMAGE_FINGERPRINT, LONG_NUMBER),
+    ),
+    (
+        "a record with a number of 5000 digits",
+        "codegen/schemas/records/image___archive_index.json",
+        '{"package": "image", "document": "archive_index", "members": {"packages": [%s]}}\n' % LONG_NUMBER,
+    ),
+    (
+        "a grammar with a number of 5000 digits",
+        "codegen/schemas/cli/tamsel.json",
+        '{"module": "m", "prefix": "p___", "export_element_parsers": %s, "elements": []}\n' % LONG_NUMBER,
+    ),
+    # Deeper than the reader's recursion limit.
+    ("brackets nested 100000 deep", REQUEST, "[" * 100000 + "]" * 100000 + "\n"),
+    ("objects nested 100000 deep", "codegen/schemas/records/data___stables.json", '{"a": ' * 100000 + "1" + "}" * 100000),
+    # A file where the schema folder belongs (the text replaces the folder).
+    ("the record folder a file", "codegen/schemas/records", "{}\n"),
+    ("the message folder a file", "codegen/schemas/messages", "{}\n"),
 ]
 
 
@@ -184,7 +230,11 @@ class GeneratorCopy:
         )
 
     def write(self, relative, text):
-        with open(os.path.join(self.root, relative), "w", encoding="utf-8") as handle:
+        """Writes text to relative, which may be a schema folder that the file then replaces."""
+        path = os.path.join(self.root, relative)
+        if os.path.isdir(path):
+            shutil.rmtree(path)
+        with open(path, "w", encoding="utf-8") as handle:
             handle.write(text)
 
     def run(self, out, *arguments):
@@ -200,16 +250,18 @@ class SchemaErrorTest(unittest.TestCase):
         for case, relative, text in FAULTY_SCHEMAS:
             for arguments in ((), ("--check",)):
                 with self.subTest(case=case, arguments=arguments):
-                    copy = GeneratorCopy(tempfile.mkdtemp(dir=self.scratch))
+                    # The copy's parent too, for a file that would leave the output root.
+                    parent = tempfile.mkdtemp(dir=self.scratch)
+                    copy = GeneratorCopy(parent)
                     copy.write(relative, text)
-                    out = os.path.join(copy.root, "out")
-                    status, errors = copy.run(out, *arguments)
+                    before = snapshot(parent)
+                    status, errors = copy.run(os.path.join(copy.root, "out"), *arguments)
                     self.assertEqual(status, 2, errors)
                     self.assertNotIn("Traceback", errors)
                     lines = errors.splitlines()
                     self.assertEqual(len(lines), 1, errors)
                     self.assertTrue(lines[0].startswith("codegen: %s: " % relative), errors)
-                    self.assertFalse(os.path.exists(out))
+                    self.assertEqual(snapshot(parent), before)
 
     def test_the_fingerprint_follows_the_package_table(self):
         copy = GeneratorCopy(self.scratch)
