@@ -1,5 +1,5 @@
-"""What every generator shares: the banner, the generated directories, reading schemas, writing
-and checking.
+"""What every generator shares: the banner, the generated directories, reading schemas, the rules
+for the C++ names made from them, writing and checking.
 
 A generator module offers files() (every file it produces, {path from the output root: text})
 and trees() (the generated directories, and single generated files, that those files live in).
@@ -8,6 +8,7 @@ and trees() (the generated directories, and single generated files, that those f
 import contextlib
 import json
 import os
+import re
 
 REPOSITORY_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -59,6 +60,53 @@ def field(obj, name, kind, what="the schema"):
     if name not in obj:
         raise SchemaError("%s has no %r" % (what, name))
     return expect(obj[name], kind, "%r of %s" % (name, what))
+
+
+_IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+
+# C++20 keywords, alternative tokens among them.
+KEYWORDS = frozenset(
+    """alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t
+    char32_t class compl concept const consteval constexpr constinit const_cast continue co_await
+    co_return co_yield decltype default delete do double dynamic_cast else enum explicit export extern
+    false float for friend goto if inline int long mutable namespace new noexcept not not_eq nullptr
+    operator or or_eq private protected public register reinterpret_cast requires return short signed
+    sizeof static static_assert static_cast struct switch template this thread_local throw true try
+    typedef typeid typename union unsigned using virtual void volatile wchar_t while xor
+    xor_eq""".split()
+)
+
+
+def cxx_name(name, what, spelled=None, bare=False):
+    """The C++ identifier that a schema name becomes in the generated code: spelled, or the name
+    as it stands. A SchemaError (what says what the name names) unless it is ASCII letters, digits
+    and underscores, not starting with a digit. A bare name stands alone in the code instead of
+    being joined to other words, so it must also be no keyword and no name that C++ reserves for
+    the compiler and its library (one holding a double underscore or starting with an underscore
+    and a capital)."""
+    spelled = name if spelled is None else spelled
+    if not _IDENTIFIER.fullmatch(spelled):
+        raise SchemaError("%s %r cannot be a C++ name" % (what, name))
+    if bare and (spelled in KEYWORDS or "__" in spelled or re.match("_[A-Z]", spelled)):
+        becomes = "is" if spelled == name else "becomes %s," % spelled
+        raise SchemaError("%s %r %s a C++ keyword or a reserved name" % (what, name, becomes))
+    return spelled
+
+
+def unique(names, what, taken=()):
+    """names: (schema name, C++ name) pairs declared in one scope, in which the names in taken
+    are declared already (by the generator itself, or by hand). A SchemaError (what says what the
+    names name) when two of them are one name."""
+    seen = dict.fromkeys(taken)
+    for name, spelled in names:
+        if spelled not in seen:
+            seen[spelled] = name
+        elif seen[spelled] is None:
+            raise SchemaError("%s: %r becomes %s, which is taken already" % (what, name, spelled))
+        elif seen[spelled] == name:
+            raise SchemaError("%s: %r appears twice" % (what, name))
+        else:
+            raise SchemaError("%s: %r and %r both become %s" % (what, seen[spelled], name, spelled))
 
 
 def banner(schema, comment="//"):

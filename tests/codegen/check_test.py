@@ -130,7 +130,36 @@ REQUEST = "codegen/schemas/messages/vantor_protocol_request.json"
 PACKAGES = "codegen/schemas/messages/packages.json"
 LONG_NUMBER = "1" * 5000
 
-# (case, schema file, its new text). Every fault must name its file.
+ARCHIVE_INDEX = "codegen/schemas/records/image___archive_index.json"
+STABLES = "codegen/schemas/records/data___stables.json"
+COLLECTION = '{"collection": {}}'
+TAMSEL = "codegen/schemas/cli/tamsel.json"
+CHOICE = '{"name": "op", "kind": "choice", "help": "h", "alternatives": [%s]}'
+GO = '{"word": "go", "elements": []}'
+OPTION = '{"name": "--out", "kind": "option", "help": "h"}'
+
+
+def message_schema(members):
+    return (
+        '{"package": "image", "message": "vantor_protocol_request", "binary": "serialize",\n'
+        ' "members": {%s}}\n' % members
+    )
+
+
+def record_schema(members):
+    return '{"package": "image", "document": "archive_index", "members": {%s}}\n' % members
+
+
+def grammar(module="image___tamsel___parser", prefix="image___tamsel___", elements=""):
+    return '{"module": "%s", "prefix": "%s", "export_element_parsers": false, "elements": [%s]}\n' % (
+        module,
+        prefix,
+        elements,
+    )
+
+
+# (case, schema file, its new text[, the file named when it is not that one]). Every fault must
+# name its file.
 FAULTY_SCHEMAS = [
     ("malformed JSON", REQUEST, '{"package": "image", "message": "vantor_protocol_request",\n'),
     ("not an object", REQUEST, "[]\n"),
@@ -211,10 +240,70 @@ FAULTY_SCHEMAS = [
     ),
     # Deeper than the reader's recursion limit.
     ("brackets nested 100000 deep", REQUEST, "[" * 100000 + "]" * 100000 + "\n"),
-    ("objects nested 100000 deep", "codegen/schemas/records/data___stables.json", '{"a": ' * 100000 + "1" + "}" * 100000),
+    ("objects nested 100000 deep", STABLES, '{"a": ' * 100000 + "1" + "}" * 100000),
     # A file where the schema folder belongs (the text replaces the folder).
     ("the record folder a file", "codegen/schemas/records", "{}\n"),
     ("the message folder a file", "codegen/schemas/messages", "{}\n"),
+    # Names that C++ cannot take, or that become one C++ name.
+    ("members that become one name", REQUEST, message_schema('"a b": "text", "a_b": "text"')),
+    ("variants that become one name", REQUEST, message_schema('"type": {"group": {"a b": {}, "a_b": {}}}')),
+    (
+        "a property named after a collection's iteration",
+        REQUEST,
+        message_schema('"c": {"collection": {}}, "c_iterate": "text"'),
+    ),
+    (
+        "variants of two groups that become one operation",
+        REQUEST,
+        message_schema('"g": {"group": {"a__b": {}}}, "b__g": {"group": {"a": {}}}'),
+    ),
+    ("a member name ending in a line break", REQUEST, message_schema('"a\\n": "text"')),
+    (
+        "two messages that become one name",
+        "codegen/schemas/messages/vantor_protocol request.json",
+        '{"package": "image", "message": "vantor_protocol request", "binary": "parse", "members": {}}\n',
+        # The existing file comes after the new one.
+        REQUEST,
+    ),
+    ("a namespace that is a keyword", PACKAGES, read(os.path.join(REPOSITORY, PACKAGES)).replace('"Image"', '"int"')),
+    (
+        "a fingerprint with a line break after it",
+        PACKAGES,
+        read(os.path.join(REPOSITORY, PACKAGES)).replace(IMAGE_FINGERPRINT, IMAGE_FINGERPRINT + "\\n"),
+    ),
+    ("a record member that is no name", ARCHIVE_INDEX, record_schema('"bad-name": "natural"')),
+    ("record members that become one name", ARCHIVE_INDEX, record_schema('"a b": "text", "a_b": "natural"')),
+    ("a record member that is a keyword", ARCHIVE_INDEX, record_schema('"delete": "text"')),
+    ("a record member named like a field of the root", ARCHIVE_INDEX, record_schema('"error": "text"')),
+    (
+        "record collections that become one type",
+        ARCHIVE_INDEX,
+        record_schema('"a_": {"collection": {"b": %s}}, "a": {"collection": {"_b": %s}}' % (COLLECTION, COLLECTION)),
+    ),
+    ("a prefix that is no name", TAMSEL, grammar(prefix="bad prefix")),
+    ("an element that is a keyword", TAMSEL, grammar(elements='{"name": "delete", "kind": "text", "help": "h"}')),
+    (
+        "an option and an element that become one member",
+        TAMSEL,
+        grammar(elements=OPTION + ', {"name": "out", "kind": "text", "help": "h"}'),
+    ),
+    (
+        "an element named like a type its record uses",
+        TAMSEL,
+        grammar(elements=OPTION + ', {"name": "uint32_t", "kind": "text", "help": "h"}'),
+    ),
+    (
+        "alternatives that become one name",
+        TAMSEL,
+        grammar(elements=CHOICE % '{"word": "a b", "elements": []}, {"word": "a_b", "elements": []}'),
+    ),
+    (
+        "an element named like the choice type of another",
+        TAMSEL,
+        grammar(elements='{"name": "op_choice", "kind": "socket", "help": "h"}, ' + CHOICE % GO),
+    ),
+    ("a module named like a hand-written file", TAMSEL, grammar(module="cli_support")),
+    ("the module of another grammar", TAMSEL, grammar(module="image___extractor___parser")),
 ]
 
 
@@ -247,7 +336,8 @@ class SchemaErrorTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.scratch)
 
     def test_each_faulty_schema_is_named_with_status_2_and_nothing_is_written(self):
-        for case, relative, text in FAULTY_SCHEMAS:
+        for case, relative, text, *named in FAULTY_SCHEMAS:
+            named = named[0] if named else relative
             for arguments in ((), ("--check",)):
                 with self.subTest(case=case, arguments=arguments):
                     # The copy's parent too, for a file that would leave the output root.
@@ -260,7 +350,7 @@ class SchemaErrorTest(unittest.TestCase):
                     self.assertNotIn("Traceback", errors)
                     lines = errors.splitlines()
                     self.assertEqual(len(lines), 1, errors)
-                    self.assertTrue(lines[0].startswith("codegen: %s: " % relative), errors)
+                    self.assertTrue(lines[0].startswith("codegen: %s: " % named), errors)
                     self.assertEqual(snapshot(parent), before)
 
     def test_the_fingerprint_follows_the_package_table(self):
