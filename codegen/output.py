@@ -210,11 +210,25 @@ def _stale(files, trees, root):
     return sorted(found)
 
 
+def _check_place(relative, trees, root):
+    """A SchemaError unless the generated file relative is read and written where it says. It must
+    be a plain path inside one of the trees: not absolute, with no empty, "." or ".." step, which
+    normalising would move and a link on the way would lead elsewhere. Its real path must be the
+    real root joined with it: a symbolic link below root could carry a write out of the generated
+    directories or onto another generated file. root itself may be a link."""
+    plain = not os.path.isabs(relative) and os.path.normpath(relative) == relative
+    if not plain or not any(tree.holds(relative) for tree in trees):
+        raise SchemaError("%s is not a plain path inside a generated directory" % relative)
+    real_root = os.path.realpath(root)
+    if os.path.realpath(os.path.join(root, relative)) != os.path.join(real_root, relative):
+        raise SchemaError("%s leads elsewhere through a symbolic link" % relative)
+
+
 def compare(files, trees, root):
-    """(differ, missing, stale): paths relative to root, each list sorted."""
+    """(differ, missing, stale): paths relative to root, each list sorted. Every path is checked
+    before any is read, and so before anything is written."""
     for relative in files:
-        if not any(tree.holds(relative) for tree in trees):
-            raise SchemaError("%s lies outside every generated directory" % relative)
+        _check_place(relative, trees, root)
     differ = []
     missing = []
     for relative, text in sorted(files.items()):

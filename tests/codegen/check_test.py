@@ -1,7 +1,8 @@
 """codegen --check against a generated tree in a temporary output root: a stray file in a generated
 directory, a missing file and an edited file must each fail the check (status 1) and be named.
 A faulty schema, in a copy of the generator, must be named with its path and end the run with
-status 2 before anything is written. Nothing here writes into the source tree."""
+status 2 before anything is written, and so must a symbolic link below the output root that would
+lead a write elsewhere, naming the file. Nothing here writes into the source tree."""
 
 import hashlib
 import os
@@ -12,6 +13,10 @@ import tempfile
 import unittest
 
 REPOSITORY = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, REPOSITORY)
+from codegen import output  # noqa: E402
 
 
 def run_codegen(out, *arguments, cwd=REPOSITORY, command=("-m", "codegen")):
@@ -123,6 +128,52 @@ class CheckTest(unittest.TestCase):
         self.assertEqual(read(self.path(edited)), read(os.path.join(self.generated, edited)))
         self.assertEqual(read(self.path(missing)), read(os.path.join(self.generated, missing)))
         self.assertTrue(os.path.exists(self.path(stale)))
+
+    def test_a_link_below_the_output_root_is_refused_before_anything_is_written(self):
+        # (the link, below the output root; what it leads to, below the root's parent)
+        links = [
+            ("src/generated/image/vantor_protocol_request", "outside"),
+            ("src/generated/messages.cmake", "outside/messages.cmake"),
+            # Writing korrin's header would overwrite tamsel's.
+            ("src/generated/cli/quorvel___korrin___parser.h", "root/src/generated/cli/image___tamsel___parser.h"),
+        ]
+        for link, target in links:
+            for arguments in ((), ("--check",)):
+                with self.subTest(link=link, arguments=arguments):
+                    parent = tempfile.mkdtemp(dir=self.scratch)
+                    out = os.path.join(parent, "root")
+                    shutil.copytree(self.generated, out)
+                    os.makedirs(os.path.join(parent, "outside"))
+                    with open(os.path.join(parent, "outside", "messages.cmake"), "w", encoding="utf-8") as handle:
+                        handle.write("# hand-made\n")
+                    path = os.path.join(out, link)
+                    if os.path.isdir(path):
+                        shutil.rmtree(path)
+                    else:
+                        os.remove(path)
+                    os.symlink(os.path.join(parent, target), path)
+                    before = snapshot(parent)
+
+                    status, errors = run_codegen(out, *arguments)
+                    self.assertEqual(status, 2, errors)
+                    lines = errors.splitlines()
+                    self.assertEqual(len(lines), 1, errors)
+                    self.assertTrue(lines[0].startswith("codegen: " + link), errors)
+                    self.assertEqual(snapshot(parent), before)
+
+    def test_a_path_that_is_not_plain_is_refused(self):
+        # Schema names cannot make these any more; the last line of defence must hold anyway.
+        tree = output.Tree("src/generated/cli")
+        for relative in (
+            "src/generated/cli/../../../evil.h",
+            "src/generated/cli/../evil.h",
+            "src/generated/cli/./parser.h",
+            "src/generated/cli//parser.h",
+            os.path.join(self.out, "src/generated/cli/parser.h"),
+        ):
+            with self.subTest(relative=relative):
+                with self.assertRaises(output.SchemaError):
+                    output.compare({relative: ""}, [tree], self.out)
 
 
 IMAGE_FINGERPRINT = "d95b246cca0c3b04d105771d58246fa0e706a6d44ac97d6cb4bab99390a02582"
@@ -304,6 +355,9 @@ FAULTY_SCHEMAS = [
     ),
     ("a module named like a hand-written file", TAMSEL, grammar(module="cli_support")),
     ("the module of another grammar", TAMSEL, grammar(module="image___extractor___parser")),
+    # Out of the generated directory, into the output root and beyond it.
+    ("a module that climbs to the output root", TAMSEL, grammar(module="../../../evil")),
+    ("a module that climbs out of the output root", TAMSEL, grammar(module="../../../../../evil")),
 ]
 
 
