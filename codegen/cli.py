@@ -120,6 +120,8 @@ def check_grammar(grammar):
         what = check_element(element, "the root")
         if element["kind"] == "choice":
             alternatives = field(element, "alternatives", list, what)
+            if not alternatives:
+                raise SchemaError("%s has no alternatives" % what)
             for alternative in alternatives:
                 word = field(alternative, "word", str, "an alternative of %s" % what)
                 cxx_name(word, "alternative", identifier(word))
@@ -182,6 +184,9 @@ class Generator:
                     yield word, self.record_type(name, word)
                     yield word, self.parser_name(name, word)
                     yield word, self.choice_constant(element, alternative)
+                    for inner in alternative["elements"]:
+                        if inner["kind"] == "socket":
+                            yield inner["name"], self.record_type(name, word, inner["name"])
 
     # Records ---------------------------------------------------------------------------------
 
@@ -204,17 +209,25 @@ class Generator:
         lines.append("  char marker;")
         return lines
 
+    def socket_declarations(self, elements, path):
+        """The records of the socket elements among elements, which stand at path."""
+        out = []
+        for element in elements:
+            if element["kind"] == "socket":
+                out.append("// Element '%s': the address, then the port. No marker of its own." % element["name"])
+                out.append("struct %s {" % self.record_type(*path, element["name"]))
+                out.append("  const char* tcp_ip;")
+                out.append("  const char* tcp_port;")
+                out.append("};")
+                out.append("")
+        return out
+
     def record_declarations(self):
         out = []
         for element in self.grammar["elements"]:
             kind = element["kind"]
             if kind == "socket":
-                out.append("// Element '%s': the address, then the port. No marker of its own." % element["name"])
-                out.append("struct %s {" % self.record_type(element["name"]))
-                out.append("  const char* tcp_ip;")
-                out.append("  const char* tcp_port;")
-                out.append("};")
-                out.append("")
+                out += self.socket_declarations([element], ())
             elif kind == "option":
                 out.append("// Option \"%s\"." % element["name"])
                 out.append("struct %s {" % self.record_type(element["name"]))
@@ -223,6 +236,7 @@ class Generator:
                 out.append("")
             elif kind == "choice":
                 for alternative in element["alternatives"]:
+                    out += self.socket_declarations(alternative["elements"], (element["name"], alternative["word"]))
                     out.append("// Alternative \"%s\" of choice '%s'." % (alternative["word"], element["name"]))
                     out.append("struct %s {" % self.record_type(element["name"], alternative["word"]))
                     out.extend(self.members(alternative["elements"], (element["name"], alternative["word"])))

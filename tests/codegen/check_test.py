@@ -355,6 +355,7 @@ FAULTY_SCHEMAS = [
     ),
     ("a module named like a hand-written file", TAMSEL, grammar(module="cli_support")),
     ("the module of another grammar", TAMSEL, grammar(module="image___extractor___parser")),
+    ("a choice without alternatives", TAMSEL, grammar(elements=CHOICE % "")),
     # Out of the generated directory, into the output root and beyond it.
     ("a module that climbs to the output root", TAMSEL, grammar(module="../../../evil")),
     ("a module that climbs out of the output root", TAMSEL, grammar(module="../../../../../evil")),
@@ -406,6 +407,17 @@ class SchemaErrorTest(unittest.TestCase):
                     self.assertEqual(len(lines), 1, errors)
                     self.assertTrue(lines[0].startswith("codegen: %s: " % named), errors)
                     self.assertEqual(snapshot(parent), before)
+
+    def test_a_socket_inside_an_alternative_gets_its_record(self):
+        copy = GeneratorCopy(self.scratch)
+        socket = '{"name": "peer", "kind": "socket", "help": "h"}'
+        copy.write(TAMSEL, grammar(elements=CHOICE % ('{"word": "go", "elements": [%s]}' % socket)))
+        out = os.path.join(copy.root, "out")
+        self.assertEqual(copy.run(out), (0, ""))
+        header = read(os.path.join(out, "src/generated/cli/image___tamsel___parser.h"))
+        declared = header.find("struct image___tamsel___root___op___go___peer_t {")
+        self.assertNotEqual(declared, -1, header)
+        self.assertLess(declared, header.index("  image___tamsel___root___op___go___peer_t peer;"))
 
     def test_the_fingerprint_follows_the_package_table(self):
         copy = GeneratorCopy(self.scratch)
