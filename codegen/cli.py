@@ -11,7 +11,7 @@ rest of what the parsers share: parse order, record layout, markers and the mess
 
 import os
 
-from codegen.output import SchemaError, Tree, banner, expect, field, load_json, schema_file
+from codegen.output import SchemaError, Tree, banner, cxx_name, expect, field, load_json, schema_file, unique
 
 CLI_DIRECTORY = "src/generated/cli"
 # The parsers share this directory with the code they call and the build's fragment.
@@ -73,20 +73,39 @@ def notation(element):
     return "'%s'" % element["name"]
 
 
+def record_members(element):
+    """(element name, member name) of each member that element gives its record."""
+    name = element["name"]
+    yield name, member(name)
+    if element["kind"] == "option":
+        yield name, member(name) + "_set"
+    elif element["kind"] == "choice":
+        yield name, member(name) + "_args"
+
+
 def check_element(element, where):
     """The fields every element has; the kind is checked by its caller."""
     expect(element, dict, "an element of %s" % where)
     name = field(element, "name", str, "an element of %s" % where)
+    # Its member stands alone in the record.
+    cxx_name(name, "element", member(name), bare=True)
     what = "element '%s' of %s" % (name, where)
     field(element, "kind", str, what)
     field(element, "help", str, what)
     return what
 
 
+def check_record(elements, where):
+    """The members of one record: the elements', beside the marker and the type of the flags and
+    choice indexes (a member by that name would change what it means in the record)."""
+    members = [pair for element in elements for pair in record_members(element)]
+    unique(members, "elements of %s" % where, ("marker", "uint32_t"))
+
+
 def check_grammar(grammar):
     """Everything the generator reads from a grammar, so that a faulty one fails here."""
     for name in ("prefix", "module"):
-        field(grammar, name, str)
+        cxx_name(field(grammar, name, str), name)
     field(grammar, "export_element_parsers", bool)
 
     def check_leaf(element, where):
@@ -96,19 +115,27 @@ def check_grammar(grammar):
         if element["kind"] == "path" and not (isinstance(element.get("of"), str) and element["of"] in USAGE_PATH_KIND):
             raise SchemaError("%s: a path needs \"of\": file or directory" % what)
 
-    for element in field(grammar, "elements", list):
+    elements = field(grammar, "elements", list)
+    for element in elements:
         what = check_element(element, "the root")
         if element["kind"] == "choice":
-            for alternative in field(element, "alternatives", list, what):
+            alternatives = field(element, "alternatives", list, what)
+            if not alternatives:
+                raise SchemaError("%s has no alternatives" % what)
+            for alternative in alternatives:
                 word = field(alternative, "word", str, "an alternative of %s" % what)
+                cxx_name(word, "alternative", identifier(word))
                 inner_where = "alternative %s" % word
                 for inner in field(alternative, "elements", list, inner_where):
                     check_leaf(inner, inner_where)
+                check_record(alternative["elements"], inner_where)
+            unique([(a["word"], member(a["word"]) + "_args") for a in alternatives], "alternatives of %s" % what)
         elif element["kind"] == "option":
             if not element["name"].startswith("-"):
                 raise SchemaError("option '%s' must be a word starting with '-'" % element["name"])
         else:
             check_leaf(element, "the root")
+    check_record(elements, "the root")
 
 
 class Generator:
@@ -141,6 +168,26 @@ class Generator:
     def parser_name(self, *path):
         return self.prefix + "___".join(("root",) + tuple(identifier(p) for p in path)) + "_do_parse_f"
 
+    def file_scope_names(self):
+        """(schema name, C++ name) of each type, constant and function that the parser declares
+        for the grammar's elements at file scope."""
+        for element in self.grammar["elements"]:
+            name = element["name"]
+            if element["kind"] in ("socket", "option", "choice"):
+                yield name, self.record_type(name)
+            if element["kind"] == "option":
+                yield name, self.parser_name(name)
+            elif element["kind"] == "choice":
+                yield name, self.choice_type(element)
+                for alternative in element["alternatives"]:
+                    word = alternative["word"]
+                    yield word, self.record_type(name, word)
+                    yield word, self.parser_name(name, word)
+                    yield word, self.choice_constant(element, alternative)
+                    for inner in alternative["elements"]:
+                        if inner["kind"] == "socket":
+                            yield inner["name"], self.record_type(name, word, inner["name"])
+
     # Records ---------------------------------------------------------------------------------
 
     def members(self, elements, path):
@@ -162,17 +209,25 @@ class Generator:
         lines.append("  char marker;")
         return lines
 
+    def socket_declarations(self, elements, path):
+        """The records of the socket elements among elements, which stand at path."""
+        out = []
+        for element in elements:
+            if element["kind"] == "socket":
+                out.append("// Element '%s': the address, then the port. No marker of its own." % element["name"])
+                out.append("struct %s {" % self.record_type(*path, element["name"]))
+                out.append("  const char* tcp_ip;")
+                out.append("  const char* tcp_port;")
+                out.append("};")
+                out.append("")
+        return out
+
     def record_declarations(self):
         out = []
         for element in self.grammar["elements"]:
             kind = element["kind"]
             if kind == "socket":
-                out.append("// Element '%s': the address, then the port. No marker of its own." % element["name"])
-                out.append("struct %s {" % self.record_type(element["name"]))
-                out.append("  const char* tcp_ip;")
-                out.append("  const char* tcp_port;")
-                out.append("};")
-                out.append("")
+                out += self.socket_declarations([element], ())
             elif kind == "option":
                 out.append("// Option \"%s\"." % element["name"])
                 out.append("struct %s {" % self.record_type(element["name"]))
@@ -181,6 +236,7 @@ class Generator:
                 out.append("")
             elif kind == "choice":
                 for alternative in element["alternatives"]:
+                    out += self.socket_declarations(alternative["elements"], (element["name"], alternative["word"]))
                     out.append("// Alternative \"%s\" of choice '%s'." % (alternative["word"], element["name"]))
                     out.append("struct %s {" % self.record_type(element["name"], alternative["word"]))
                     out.extend(self.members(alternative["elements"], (element["name"], alternative["word"])))
@@ -457,12 +513,17 @@ class Generator:
 
 def files():
     result = {}
+    modules = []
     for program in GRAMMARS:
         grammar_file = os.path.join(GRAMMAR_DIRECTORY, program + ".json")
         grammar = load_json(grammar_file)
         with schema_file(grammar_file):
             check_grammar(grammar)
-        generator = Generator(program, grammar, grammar_file)
+            generator = Generator(program, grammar, grammar_file)
+            unique(generator.file_scope_names(), "names at file scope")
+            # Each module is a header and a source beside the others and the hand-written ones.
+            modules.append((grammar["module"], grammar["module"]))
+            unique(modules, "modules", {os.path.splitext(name)[0] for name in HAND_WRITTEN})
         result["%s/%s.h" % (CLI_DIRECTORY, grammar["module"])] = generator.header()
         result["%s/%s.cpp" % (CLI_DIRECTORY, grammar["module"])] = generator.source()
     return result

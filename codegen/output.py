@@ -1,5 +1,5 @@
-"""What every generator shares: the banner, the generated directories, reading schemas, writing
-and checking.
+"""What every generator shares: the banner, the generated directories, reading schemas, the rules
+for the C++ names made from them, writing and checking.
 
 A generator module offers files() (every file it produces, {path from the output root: text})
 and trees() (the generated directories, and single generated files, that those files live in).
@@ -8,6 +8,7 @@ and trees() (the generated directories, and single generated files, that those f
 import contextlib
 import json
 import os
+import re
 
 REPOSITORY_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -59,6 +60,53 @@ def field(obj, name, kind, what="the schema"):
     if name not in obj:
         raise SchemaError("%s has no %r" % (what, name))
     return expect(obj[name], kind, "%r of %s" % (name, what))
+
+
+_IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+
+# C++20 keywords, alternative tokens among them.
+KEYWORDS = frozenset(
+    """alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t
+    char32_t class compl concept const consteval constexpr constinit const_cast continue co_await
+    co_return co_yield decltype default delete do double dynamic_cast else enum explicit export extern
+    false float for friend goto if inline int long mutable namespace new noexcept not not_eq nullptr
+    operator or or_eq private protected public register reinterpret_cast requires return short signed
+    sizeof static static_assert static_cast struct switch template this thread_local throw true try
+    typedef typeid typename union unsigned using virtual void volatile wchar_t while xor
+    xor_eq""".split()
+)
+
+
+def cxx_name(name, what, spelled=None, bare=False):
+    """The C++ identifier that a schema name becomes in the generated code: spelled, or the name
+    as it stands. A SchemaError (what says what the name names) unless it is ASCII letters, digits
+    and underscores, not starting with a digit. A bare name stands alone in the code instead of
+    being joined to other words, so it must also be no keyword and no name that C++ reserves for
+    the compiler and its library (one holding a double underscore or starting with an underscore
+    and a capital)."""
+    spelled = name if spelled is None else spelled
+    if not _IDENTIFIER.fullmatch(spelled):
+        raise SchemaError("%s %r cannot be a C++ name" % (what, name))
+    if bare and (spelled in KEYWORDS or "__" in spelled or re.match("_[A-Z]", spelled)):
+        becomes = "is" if spelled == name else "becomes %s," % spelled
+        raise SchemaError("%s %r %s a C++ keyword or a reserved name" % (what, name, becomes))
+    return spelled
+
+
+def unique(names, what, taken=()):
+    """names: (schema name, C++ name) pairs declared in one scope, in which the names in taken
+    are declared already (by the generator itself, or by hand). A SchemaError (what says what the
+    names name) when two of them are one name."""
+    seen = dict.fromkeys(taken)
+    for name, spelled in names:
+        if spelled not in seen:
+            seen[spelled] = name
+        elif seen[spelled] is None:
+            raise SchemaError("%s: %r becomes %s, which is taken already" % (what, name, spelled))
+        elif seen[spelled] == name:
+            raise SchemaError("%s: %r appears twice" % (what, name))
+        else:
+            raise SchemaError("%s: %r and %r both become %s" % (what, seen[spelled], name, spelled))
 
 
 def banner(schema, comment="//"):
@@ -125,6 +173,23 @@ def load_json(path):
             raise SchemaError("is not UTF-8: %s" % error.reason)
         except json.JSONDecodeError as error:
             raise SchemaError("is not JSON: %s at line %d column %d" % (error.msg, error.lineno, error.colno))
+        except ValueError as error:
+            # The reader's limit on the digits of an integer; its advice to raise the limit is
+            # left out.
+            raise SchemaError("cannot be read: %s" % str(error).split(":")[0])
+        except RecursionError:
+            raise SchemaError("cannot be read: its brackets nest too deep")
+
+
+def schema_files(directory, leave_out=()):
+    """The paths of the schemas (*.json) in directory, in file-name order, but for the names in
+    leave_out. A directory that cannot be listed is a SchemaError naming it."""
+    with schema_file(directory):
+        try:
+            names = os.listdir(directory)
+        except OSError as error:
+            raise SchemaError("cannot be listed: %s" % (error.strerror or error))
+    return [os.path.join(directory, name) for name in sorted(names) if name.endswith(".json") and name not in leave_out]
 
 
 def _read(path):
@@ -145,11 +210,25 @@ def _stale(files, trees, root):
     return sorted(found)
 
 
+def _check_place(relative, trees, root):
+    """A SchemaError unless the generated file relative is read and written where it says. It must
+    be a plain path inside one of the trees: not absolute, with no empty, "." or ".." step, which
+    normalising would move and a link on the way would lead elsewhere. Its real path must be the
+    real root joined with it: a symbolic link below root could carry a write out of the generated
+    directories or onto another generated file. root itself may be a link."""
+    plain = not os.path.isabs(relative) and os.path.normpath(relative) == relative
+    if not plain or not any(tree.holds(relative) for tree in trees):
+        raise SchemaError("%s is not a plain path inside a generated directory" % relative)
+    real_root = os.path.realpath(root)
+    if os.path.realpath(os.path.join(root, relative)) != os.path.join(real_root, relative):
+        raise SchemaError("%s leads elsewhere through a symbolic link" % relative)
+
+
 def compare(files, trees, root):
-    """(differ, missing, stale): paths relative to root, each list sorted."""
+    """(differ, missing, stale): paths relative to root, each list sorted. Every path is checked
+    before any is read, and so before anything is written."""
     for relative in files:
-        if not any(tree.holds(relative) for tree in trees):
-            raise SchemaError("%s lies outside every generated directory" % relative)
+        _check_place(relative, trees, root)
     differ = []
     missing = []
     for relative, text in sorted(files.items()):

@@ -11,7 +11,8 @@ entry}}.
 import os
 
 from codegen.messages import model
-from codegen.output import SchemaError, Tree, banner, expect, field, load_json, schema_file
+from codegen.output import (
+    SchemaError, Tree, banner, cxx_name, expect, field, load_json, schema_file, schema_files, unique)
 
 DIRECTORY = "src/tools/records/generated"
 FINGERPRINTS = "fingerprints.h"
@@ -45,36 +46,50 @@ class Document:
         self.package = package
         self.name = name
         self.members = members
+        self.root = Node(f"{package}___{name}", "root", members, None, None)
 
 
-def schema_members(members, what="the root"):
+# The names that struct_text declares in every root and every entry before the members, or uses
+# there: a member by such a name would change what the name means in the record.
+_MEMBER_TYPES = ("records_text_t", "records_natural_t", "uint64_t")
+ROOT_NAMES = ("self", "warning", "jump", "error", "jmp_buf") + _MEMBER_TYPES
+ENTRY_NAMES = ("key", "owner", "left", "right", "colour", "uint8_t") + _MEMBER_TYPES
+
+
+def schema_members(members, what="the root", taken=ROOT_NAMES):
     result = []
     for name, spec in expect(members, dict, "the members of %s" % what).items():
+        # A member stands alone as a field of its record.
+        cxx_name(name, "member", ident(name), bare=True)
         if spec == "text":
             result.append(Text(name))
         elif spec == "natural":
             result.append(Natural(name))
         elif isinstance(spec, dict) and list(spec) == ["collection"]:
-            result.append(Collection(name, schema_members(spec["collection"], "collection %r" % name)))
+            result.append(Collection(name, schema_members(spec["collection"], "collection %r" % name, ENTRY_NAMES)))
         else:
             raise SchemaError("member %r is neither text, natural nor a collection" % name)
+    unique([(m.name, ident(m.name)) for m in result], "members of %s" % what, taken)
     return result
 
 
 def load_documents(schema_dir=SCHEMA_DIR):
     """All documents of the schema directory, in file-name order."""
     documents = []
-    for file_name in sorted(os.listdir(schema_dir)):
-        if not file_name.endswith(".json"):
-            continue
-        path = os.path.join(schema_dir, file_name)
+    types = []
+    for path in schema_files(schema_dir):
         schema = load_json(path)
         with schema_file(path):
-            package = field(schema, "package", str)
-            name = field(schema, "document", str)
-            if file_name != "%s___%s.json" % (package, name):
+            package = cxx_name(field(schema, "package", str), "package")
+            name = cxx_name(field(schema, "document", str), "document")
+            if os.path.basename(path) != "%s___%s.json" % (package, name):
                 raise SchemaError("holds document %s___%s: name the file after it" % (package, name))
-            documents.append(Document(package, name, schema_members(field(schema, "members", dict))))
+            document = Document(package, name, schema_members(field(schema, "members", dict)))
+            # The types of every document share one library, and collection names may hold the
+            # underscores that join their words.
+            types += [(schema_path(node), node.type) for node in walk(document.root)]
+            unique(types, "record types")
+            documents.append(document)
     return documents
 
 
@@ -124,6 +139,15 @@ def walk(node):
     yield node
     for child in node.children:
         yield from walk(child)
+
+
+def schema_path(node):
+    """The document and the collections down to node, as the schema names them."""
+    names = []
+    while not node.is_root:
+        names.append(node.collection.name)
+        node = node.owner
+    return " / ".join([node.doc] + names[::-1])
 
 
 def struct_text(node):
@@ -404,7 +428,7 @@ def units():
     documents = load_documents()
     for doc in documents:
         d = f"{doc.package}___{doc.name}"
-        root = Node(d, "root", doc.members, None, None)
+        root = doc.root
         yield f"{d}.h", header_text(d, root).rstrip("\n") + "\n"
         yield f"{d}.cpp", source_text(d, root).rstrip("\n") + "\n"
     yield FINGERPRINTS, fingerprints_text(documents)

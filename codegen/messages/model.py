@@ -9,13 +9,12 @@ the model.
 import os
 import re
 
-from codegen.output import SchemaError, expect, field, load_json, schema_file
+from codegen.output import SchemaError, cxx_name, expect, field, load_json, schema_file, schema_files, unique
 
 SCHEMA_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "schemas", "messages")
 
-_NAME = re.compile(r"^[a-z][a-z0-9_ ]*$")
-_FINGERPRINT = re.compile(r"^[0-9a-f]{64}$")
-_NAMESPACE = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+_NAME = re.compile(r"[a-z][a-z0-9_ ]*")
+_FINGERPRINT = re.compile(r"[0-9a-f]{64}")
 
 
 class NumberType:
@@ -40,7 +39,7 @@ def byte_order(name):
 
 
 def identifier(name):
-    return name.replace(" ", "_")
+    return cxx_name(name, "name", name.replace(" ", "_"))
 
 
 class Property:
@@ -132,7 +131,7 @@ class Message:
     def __init__(self, schema, packages, schema_file):
         self.schema_file = schema_file
         self.name = field(schema, "message", str)
-        if not _NAME.match(self.name):
+        if not _NAME.fullmatch(self.name):
             raise SchemaError("invalid message name %r" % self.name)
         self.ident = identifier(self.name)
         self.package = field(schema, "package", str)
@@ -175,7 +174,7 @@ class Message:
     def _fill(self, node, members):
         expect(members, dict, "the members of %r" % node.name)
         for name in sorted(members, key=byte_order):
-            if not _NAME.match(name):
+            if not _NAME.fullmatch(name):
                 raise SchemaError("invalid member name %r" % name)
             spec = members[name]
             if isinstance(spec, str):
@@ -186,7 +185,7 @@ class Message:
                 if not spec["group"]:
                     raise SchemaError("group %r has no variants" % name)
                 for tag, variant_name in enumerate(sorted(spec["group"], key=byte_order)):
-                    if not _NAME.match(variant_name):
+                    if not _NAME.fullmatch(variant_name):
                         raise SchemaError("invalid variant name %r" % variant_name)
                     variant = Node("variant", variant_name, node)
                     variant.group = group
@@ -203,6 +202,16 @@ class Message:
                 node.members.append(collection)
             else:
                 raise SchemaError("member %r is neither a property, a group nor a collection" % name)
+        # No two members, nor two variants, may give the node's classes one name: _<member> and
+        # _<collection>_iterate in Imp, to_<variant>__<group> in Read and Write. Names are lower
+        # case, so the other affixes cannot meet.
+        imp_names = [(m.name, "_" + m.ident) for m in node.members]
+        imp_names += [(c.name, "_%s_iterate" % c.ident) for c in node.collections]
+        unique(imp_names, "members of %r" % node.name)
+        unique(
+            [(v.name, "to_%s__%s" % (v.ident, g.ident)) for g in node.groups for v in g.variants],
+            "variants of %r" % node.name,
+        )
 
     def _walk(self, node):
         yield node
@@ -261,12 +270,12 @@ def load_packages(schema_dir=SCHEMA_DIR):
     with schema_file(path):
         for name, entry in expect(table, dict, "the package table").items():
             what = "package %r" % name
-            namespace = field(entry, "namespace", str, what)
-            if not _NAMESPACE.match(namespace):
-                raise SchemaError("namespace of %s is not an identifier: %r" % (what, namespace))
+            # It names directories and, in the tools' records, a constant.
+            cxx_name(name, "package")
+            namespace = cxx_name(field(entry, "namespace", str, what), "%s: namespace" % what, bare=True)
             fingerprint = field(entry, "fingerprint", str, what)
             # It goes into C++ string literals as it stands.
-            if not _FINGERPRINT.match(fingerprint):
+            if not _FINGERPRINT.fullmatch(fingerprint):
                 raise SchemaError("fingerprint of %s is not 64 lower-case hexadecimal digits" % what)
             packages[name] = Package(name, namespace, fingerprint)
     return packages
@@ -274,15 +283,16 @@ def load_packages(schema_dir=SCHEMA_DIR):
 
 def load_messages(schema_dir=SCHEMA_DIR):
     """All messages of the schema directory, in file-name order."""
+    paths = schema_files(schema_dir, leave_out=("packages.json",))
     packages = load_packages(schema_dir)
     messages = []
-    for file_name in sorted(os.listdir(schema_dir)):
-        if file_name.endswith(".json") and file_name != "packages.json":
-            path = os.path.join(schema_dir, file_name)
-            schema = load_json(path)
-            with schema_file(path):
-                message = Message(schema, packages, path)
-                if file_name != message.name + ".json":
-                    raise SchemaError("holds message %r: name the file after it" % message.name)
-            messages.append(message)
+    for path in paths:
+        schema = load_json(path)
+        with schema_file(path):
+            message = Message(schema, packages, path)
+            if os.path.basename(path) != message.name + ".json":
+                raise SchemaError("holds message %r: name the file after it" % message.name)
+            # Libraries, directories and test suites are named after the messages of every package.
+            unique([(m.name, m.ident) for m in messages + [message]], "messages")
+        messages.append(message)
     return messages

@@ -1,8 +1,10 @@
 """codegen --check against a generated tree in a temporary output root: a stray file in a generated
 directory, a missing file and an edited file must each fail the check (status 1) and be named.
 A faulty schema, in a copy of the generator, must be named with its path and end the run with
-status 2 before anything is written. Nothing here writes into the source tree."""
+status 2 before anything is written, and so must a symbolic link below the output root that would
+lead a write elsewhere, naming the file. Nothing here writes into the source tree."""
 
+import hashlib
 import os
 import shutil
 import subprocess
@@ -11,6 +13,10 @@ import tempfile
 import unittest
 
 REPOSITORY = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, REPOSITORY)
+from codegen import output  # noqa: E402
 
 
 def run_codegen(out, *arguments, cwd=REPOSITORY, command=("-m", "codegen")):
@@ -26,6 +32,22 @@ def run_codegen(out, *arguments, cwd=REPOSITORY, command=("-m", "codegen")):
 def read(path):
     with open(path, encoding="utf-8") as handle:
         return handle.read()
+
+
+def snapshot(directory):
+    """Every directory, file (with a digest of its bytes) and link below directory."""
+    found = {}
+    for parent, directories, names in os.walk(directory):
+        for name in directories + names:
+            path = os.path.join(parent, name)
+            if os.path.islink(path):
+                found[path] = "-> " + os.readlink(path)
+            elif os.path.isdir(path):
+                found[path] = "directory"
+            else:
+                with open(path, "rb") as handle:
+                    found[path] = hashlib.sha256(handle.read()).hexdigest()
+    return found
 
 
 class CheckTest(unittest.TestCase):
@@ -107,12 +129,88 @@ class CheckTest(unittest.TestCase):
         self.assertEqual(read(self.path(missing)), read(os.path.join(self.generated, missing)))
         self.assertTrue(os.path.exists(self.path(stale)))
 
+    def test_a_link_below_the_output_root_is_refused_before_anything_is_written(self):
+        # (the link, below the output root; what it leads to, below the root's parent)
+        links = [
+            ("src/generated/image/vantor_protocol_request", "outside"),
+            ("src/generated/messages.cmake", "outside/messages.cmake"),
+            # Writing korrin's header would overwrite tamsel's.
+            ("src/generated/cli/quorvel___korrin___parser.h", "root/src/generated/cli/image___tamsel___parser.h"),
+        ]
+        for link, target in links:
+            for arguments in ((), ("--check",)):
+                with self.subTest(link=link, arguments=arguments):
+                    parent = tempfile.mkdtemp(dir=self.scratch)
+                    out = os.path.join(parent, "root")
+                    shutil.copytree(self.generated, out)
+                    os.makedirs(os.path.join(parent, "outside"))
+                    with open(os.path.join(parent, "outside", "messages.cmake"), "w", encoding="utf-8") as handle:
+                        handle.write("# hand-made\n")
+                    path = os.path.join(out, link)
+                    if os.path.isdir(path):
+                        shutil.rmtree(path)
+                    else:
+                        os.remove(path)
+                    os.symlink(os.path.join(parent, target), path)
+                    before = snapshot(parent)
+
+                    status, errors = run_codegen(out, *arguments)
+                    self.assertEqual(status, 2, errors)
+                    lines = errors.splitlines()
+                    self.assertEqual(len(lines), 1, errors)
+                    self.assertTrue(lines[0].startswith("codegen: " + link), errors)
+                    self.assertEqual(snapshot(parent), before)
+
+    def test_a_path_that_is_not_plain_is_refused(self):
+        # Schema names cannot make these any more; the last line of defence must hold anyway.
+        tree = output.Tree("src/generated/cli")
+        for relative in (
+            "src/generated/cli/../../../evil.h",
+            "src/generated/cli/../evil.h",
+            "src/generated/cli/./parser.h",
+            "src/generated/cli//parser.h",
+            os.path.join(self.out, "src/generated/cli/parser.h"),
+        ):
+            with self.subTest(relative=relative):
+                with self.assertRaises(output.SchemaError):
+                    output.compare({relative: ""}, [tree], self.out)
+
 
 IMAGE_FINGERPRINT = "d95b246cca0c3b04d105771d58246fa0e706a6d44ac97d6cb4bab99390a02582"
 REQUEST = "codegen/schemas/messages/vantor_protocol_request.json"
 PACKAGES = "codegen/schemas/messages/packages.json"
+LONG_NUMBER = "1" * 5000
 
-# (case, schema file, its new text). Every fault must name its file.
+ARCHIVE_INDEX = "codegen/schemas/records/image___archive_index.json"
+STABLES = "codegen/schemas/records/data___stables.json"
+COLLECTION = '{"collection": {}}'
+TAMSEL = "codegen/schemas/cli/tamsel.json"
+CHOICE = '{"name": "op", "kind": "choice", "help": "h", "alternatives": [%s]}'
+GO = '{"word": "go", "elements": []}'
+OPTION = '{"name": "--out", "kind": "option", "help": "h"}'
+
+
+def message_schema(members):
+    return (
+        '{"package": "image", "message": "vantor_protocol_request", "binary": "serialize",\n'
+        ' "members": {%s}}\n' % members
+    )
+
+
+def record_schema(members):
+    return '{"package": "image", "document": "archive_index", "members": {%s}}\n' % members
+
+
+def grammar(module="image___tamsel___parser", prefix="image___tamsel___", elements=""):
+    return '{"module": "%s", "prefix": "%s", "export_element_parsers": false, "elements": [%s]}\n' % (
+        module,
+        prefix,
+        elements,
+    )
+
+
+# (case, schema file, its new text[, the file named when it is not that one]). Every fault must
+# name its file.
 FAULTY_SCHEMAS = [
     ("malformed JSON", REQUEST, '{"package": "image", "message": "vantor_protocol_request",\n'),
     ("not an object", REQUEST, "[]\n"),
@@ -169,6 +267,98 @@ FAULTY_SCHEMAS = [
         '{"module": "m", "prefix": "p___", "export_element_parsers": false,\n'
         ' "elements": [{"name": "version", "kind": "text"}]}\n',
     ),
+    # Beyond the JSON reader's digit limit for integers, wherever the number stands.
+    (
+        "a message with a number of 5000 digits",
+        REQUEST,
+        '{"package": "image", "message": "vantor_protocol_request", "binary": "serialize",\n'
+        ' "members": {"size": %s}}\n' % LONG_NUMBER,
+    ),
+    (
+        "a package table with a number of 5000 digits",
+        PACKAGES,
+        read(os.path.join(REPOSITORY, PACKAGES)).replace('"%s"' % IMAGE_FINGERPRINT, LONG_NUMBER),
+    ),
+    (
+        "a record with a number of 5000 digits",
+        "codegen/schemas/records/image___archive_index.json",
+        '{"package": "image", "document": "archive_index", "members": {"packages": [%s]}}\n' % LONG_NUMBER,
+    ),
+    (
+        "a grammar with a number of 5000 digits",
+        "codegen/schemas/cli/tamsel.json",
+        '{"module": "m", "prefix": "p___", "export_element_parsers": %s, "elements": []}\n' % LONG_NUMBER,
+    ),
+    # Deeper than the reader's recursion limit.
+    ("brackets nested 100000 deep", REQUEST, "[" * 100000 + "]" * 100000 + "\n"),
+    ("objects nested 100000 deep", STABLES, '{"a": ' * 100000 + "1" + "}" * 100000),
+    # A file where the schema folder belongs (the text replaces the folder).
+    ("the record folder a file", "codegen/schemas/records", "{}\n"),
+    ("the message folder a file", "codegen/schemas/messages", "{}\n"),
+    # Names that C++ cannot take, or that become one C++ name.
+    ("members that become one name", REQUEST, message_schema('"a b": "text", "a_b": "text"')),
+    ("variants that become one name", REQUEST, message_schema('"type": {"group": {"a b": {}, "a_b": {}}}')),
+    (
+        "a property named after a collection's iteration",
+        REQUEST,
+        message_schema('"c": {"collection": {}}, "c_iterate": "text"'),
+    ),
+    (
+        "variants of two groups that become one operation",
+        REQUEST,
+        message_schema('"g": {"group": {"a__b": {}}}, "b__g": {"group": {"a": {}}}'),
+    ),
+    ("a member name ending in a line break", REQUEST, message_schema('"a\\n": "text"')),
+    (
+        "two messages that become one name",
+        "codegen/schemas/messages/vantor_protocol request.json",
+        '{"package": "image", "message": "vantor_protocol request", "binary": "parse", "members": {}}\n',
+        # The existing file comes after the new one.
+        REQUEST,
+    ),
+    ("a namespace that is a keyword", PACKAGES, read(os.path.join(REPOSITORY, PACKAGES)).replace('"Image"', '"int"')),
+    (
+        "a fingerprint with a line break after it",
+        PACKAGES,
+        read(os.path.join(REPOSITORY, PACKAGES)).replace(IMAGE_FINGERPRINT, IMAGE_FINGERPRINT + "\\n"),
+    ),
+    ("a record member that is no name", ARCHIVE_INDEX, record_schema('"bad-name": "natural"')),
+    ("record members that become one name", ARCHIVE_INDEX, record_schema('"a b": "text", "a_b": "natural"')),
+    ("a record member that is a keyword", ARCHIVE_INDEX, record_schema('"delete": "text"')),
+    ("a record member named like a field of the root", ARCHIVE_INDEX, record_schema('"error": "text"')),
+    (
+        "record collections that become one type",
+        ARCHIVE_INDEX,
+        record_schema('"a_": {"collection": {"b": %s}}, "a": {"collection": {"_b": %s}}' % (COLLECTION, COLLECTION)),
+    ),
+    ("a prefix that is no name", TAMSEL, grammar(prefix="bad prefix")),
+    ("an element that is a keyword", TAMSEL, grammar(elements='{"name": "delete", "kind": "text", "help": "h"}')),
+    (
+        "an option and an element that become one member",
+        TAMSEL,
+        grammar(elements=OPTION + ', {"name": "out", "kind": "text", "help": "h"}'),
+    ),
+    (
+        "an element named like a type its record uses",
+        TAMSEL,
+        grammar(elements=OPTION + ', {"name": "uint32_t", "kind": "text", "help": "h"}'),
+    ),
+    (
+        "alternatives that become one name",
+        TAMSEL,
+        grammar(elements=CHOICE % '{"word": "a b", "elements": []}, {"word": "a_b", "elements": []}'),
+    ),
+    (
+        "an element named like the choice type of another",
+        TAMSEL,
+        grammar(elements='{"name": "op_choice", "kind": "socket", "help": "h"}, ' + CHOICE % GO),
+    ),
+    ("a module named like a hand-written file", TAMSEL, grammar(module="cli_support")),
+    ("the module of another grammar", TAMSEL, grammar(module="image___extractor___parser")),
+    ("a choice without alternatives", TAMSEL, grammar(elements=CHOICE % "")),
+    # Out of the generated directory, into the output root and beyond it.
+    ("a module that climbs to the output root", TAMSEL, grammar(module="../../../evil")),
+    ("a module that climbs out of the output root", TAMSEL, grammar(module="../../../../../evil")),
 ]
 
 
@@ -184,7 +374,11 @@ class GeneratorCopy:
         )
 
     def write(self, relative, text):
-        with open(os.path.join(self.root, relative), "w", encoding="utf-8") as handle:
+        """Writes text to relative, which may be a schema folder that the file then replaces."""
+        path = os.path.join(self.root, relative)
+        if os.path.isdir(path):
+            shutil.rmtree(path)
+        with open(path, "w", encoding="utf-8") as handle:
             handle.write(text)
 
     def run(self, out, *arguments):
@@ -197,19 +391,33 @@ class SchemaErrorTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.scratch)
 
     def test_each_faulty_schema_is_named_with_status_2_and_nothing_is_written(self):
-        for case, relative, text in FAULTY_SCHEMAS:
+        for case, relative, text, *named in FAULTY_SCHEMAS:
+            named = named[0] if named else relative
             for arguments in ((), ("--check",)):
                 with self.subTest(case=case, arguments=arguments):
-                    copy = GeneratorCopy(tempfile.mkdtemp(dir=self.scratch))
+                    # The copy's parent too, for a file that would leave the output root.
+                    parent = tempfile.mkdtemp(dir=self.scratch)
+                    copy = GeneratorCopy(parent)
                     copy.write(relative, text)
-                    out = os.path.join(copy.root, "out")
-                    status, errors = copy.run(out, *arguments)
+                    before = snapshot(parent)
+                    status, errors = copy.run(os.path.join(copy.root, "out"), *arguments)
                     self.assertEqual(status, 2, errors)
                     self.assertNotIn("Traceback", errors)
                     lines = errors.splitlines()
                     self.assertEqual(len(lines), 1, errors)
-                    self.assertTrue(lines[0].startswith("codegen: %s: " % relative), errors)
-                    self.assertFalse(os.path.exists(out))
+                    self.assertTrue(lines[0].startswith("codegen: %s: " % named), errors)
+                    self.assertEqual(snapshot(parent), before)
+
+    def test_a_socket_inside_an_alternative_gets_its_record(self):
+        copy = GeneratorCopy(self.scratch)
+        socket = '{"name": "peer", "kind": "socket", "help": "h"}'
+        copy.write(TAMSEL, grammar(elements=CHOICE % ('{"word": "go", "elements": [%s]}' % socket)))
+        out = os.path.join(copy.root, "out")
+        self.assertEqual(copy.run(out), (0, ""))
+        header = read(os.path.join(out, "src/generated/cli/image___tamsel___parser.h"))
+        declared = header.find("struct image___tamsel___root___op___go___peer_t {")
+        self.assertNotEqual(declared, -1, header)
+        self.assertLess(declared, header.index("  image___tamsel___root___op___go___peer_t peer;"))
 
     def test_the_fingerprint_follows_the_package_table(self):
         copy = GeneratorCopy(self.scratch)
