@@ -13,10 +13,15 @@ class Instream;
 // capacity, so it is always the initial capacity (or 8) times a power of two, unless reserve
 // sized the block exactly.
 //
-// Linux: a block of 4 MiB or more starts on a 2 MiB boundary and is advised for transparent huge
-// pages where the kernel offers them, so that filling it faults once per 2 MiB rather than per
-// 4 KiB. Capacities are the same either way. Every block is the buffer's own, freed by it with
-// free(); none is ever handed to another owner.
+// Blocks come from malloc, grow with realloc and are freed with free(). Linux, where the kernel
+// offers transparent huge pages: a block of 4 MiB or more is instead an anonymous mapping of the
+// buffer's own, advised for huge pages as a whole so that filling it faults once per 2 MiB rather
+// than per 4 KiB, and on a 2 MiB boundary where the address space has room for one; it grows
+// with mremap, which moves its pages without copying them (needing the address space of the
+// added bytes alone, as realloc does), and is freed with munmap. Where no mapping can be had,
+// malloc and realloc decide as before, so memory runs out where it would without mappings.
+// Capacities are the same either way. Every block is the buffer's own; none is ever handed to
+// another owner.
 //
 // When memory runs out (or a size would not fit in 64 bits), append, reserve and prepare free the
 // block, leave the buffer empty, write "Out of memory!\n" on standard error through Runtime.error
@@ -84,4 +89,5 @@ class Buffer {
   uint64_t stored_;
   uint64_t capacity_;
   uint64_t consumed_;
+  bool mapped_;  // the block is one of the mappings above, not malloc's
 };

@@ -1,10 +1,12 @@
 #include "toolbox/buffer.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "toolbox/instream_imp.h"
 
 namespace {
 
@@ -194,11 +198,17 @@ bool huge_pages_offered() {
   return !setting.empty() && setting.find("[never]") == std::string::npos;
 }
 
-// The VmFlags line of the mapping that holds address ("" when none does).
-std::string vm_flags_at(const void* address) {
+// The kernel mapping that holds an address: its end and its VmFlags line.
+struct Mapping {
+  uintptr_t end = 0;
+  std::string flags;
+};
+
+Mapping mapping_at(const void* address) {
   const uintptr_t at = reinterpret_cast<uintptr_t>(address);
   std::istringstream smaps(read_text("/proc/self/smaps"));
   std::string line;
+  Mapping mapping;
   bool inside = false;
   while (std::getline(smaps, line)) {
     uintptr_t start = 0;
@@ -206,11 +216,22 @@ std::string vm_flags_at(const void* address) {
     if (sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &start, &end) == 2 &&
         line.find(':') > line.find(' ')) {
       inside = start <= at && at < end;
+      if (inside) mapping.end = end;
     } else if (inside && line.rfind("VmFlags:", 0) == 0) {
-      return line;
+      mapping.flags = line;
+      return mapping;
     }
   }
-  return "";
+  return mapping;
+}
+
+// Whether a large block lies in one kernel mapping advised for huge pages: mremap moves only
+// what lies in one mapping, so a block split across several would be copied when it grows.
+bool one_advised_mapping(const Buffer& buffer) {
+  const char* block = buffer.get_unmanaged_array() - buffer.consumed();
+  Mapping mapping = mapping_at(block);
+  return reinterpret_cast<uintptr_t>(block) + buffer.capacity() <= mapping.end &&
+         mapping.flags.find(" hg") != std::string::npos;
 }
 
 // A kB figure of /proc/self/status ("VmRSS", "VmHWM", "VmSize"), in bytes; 0 when missing.
@@ -219,6 +240,19 @@ uint64_t status_bytes(const char* name) {
   size_t at = status.find(std::string(name) + ":");
   if (at == std::string::npos) return 0;
   return strtoull(status.c_str() + at + strlen(name) + 1, nullptr, 10) * 1024;
+}
+
+// Starts the high-water mark of resident memory (VmHWM) afresh; false where /proc cannot.
+bool reset_peak() {
+  FILE* clear = fopen("/proc/self/clear_refs", "w");
+  return clear != nullptr && fputs("5", clear) >= 0 && fclose(clear) == 0;
+}
+
+// How far the high-water mark rose above a resident size read after reset_peak. The kernel's
+// counts are approximate, so the mark may read a little below it.
+uint64_t peak_rise_since(uint64_t resident) {
+  const uint64_t peak = status_bytes("VmHWM");
+  return peak > resident ? peak - resident : 0;
 }
 
 // Bytes that differ from their neighbours and from page to page, so that a byte copied to the
@@ -231,7 +265,7 @@ struct Step {
 };
 
 // Large blocks grow, are reserved and keep their bytes and offset as small ones do; where the
-// kernel offers huge pages, they start on a 2 MiB boundary and are advised.
+// kernel offers huge pages, they start on a 2 MiB boundary, each one advised mapping.
 TEST(BufferTest, LargeBlocksKeepTheContracts) {
   struct {
     const char* label;
@@ -295,7 +329,7 @@ TEST(BufferTest, LargeBlocksKeepTheContracts) {
     if (huge && buffer.capacity() >= 4 * kMiB) {
       const char* block = buffer.get_unmanaged_array() - buffer.consumed();
       EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (2 * kMiB), 0u);
-      EXPECT_NE(vm_flags_at(block).find(" hg"), std::string::npos) << vm_flags_at(block);
+      EXPECT_TRUE(one_advised_mapping(buffer)) << mapping_at(block).flags;
     }
   }
 }
@@ -312,14 +346,13 @@ TEST(BufferTest, GrowingALargeBlockHoldsItsBytesOnce) {
     buffer.reserve(kStored);
     memset(buffer.prepare(kStored), 'x', kStored);
     buffer.commit(kStored);
-    FILE* clear = fopen("/proc/self/clear_refs", "w");
-    if (clear == nullptr || fputs("5", clear) < 0 || fclose(clear) != 0) _exit(10);
+    if (!reset_peak()) _exit(10);
     const uint64_t before = status_bytes("VmRSS");
     buffer.append("y", 1);
-    const uint64_t peak = status_bytes("VmHWM");
-    if (before == 0 || peak == 0) _exit(11);
+    const uint64_t rise = peak_rise_since(before);
+    if (before == 0) _exit(11);
     if (buffer.capacity() != 2 * kStored || buffer.get_unmanaged_array()[kStored - 1] != 'x') _exit(12);
-    _exit(peak - before < kStored / 2 ? 0 : 13);
+    _exit(rise < kStored / 2 ? 0 : 13);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -327,6 +360,146 @@ TEST(BufferTest, GrowingALargeBlockHoldsItsBytesOnce) {
   // 13: the peak grew by half the stored bytes or more.
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "child status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -status);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Stores count more bytes of the pattern, written in place.
+void fill_pattern(Buffer* buffer, uint64_t count) {
+  const uint64_t stored = buffer->consumed() + buffer->length();
+  char* room = buffer->prepare(count);
+  for (uint64_t i = 0; i < count; ++i) room[i] = pattern_at(stored + i);
+  buffer->commit(count);
+}
+
+// Reads count bytes of the pattern from a pipe, as a whole stream, into buffer. The writer is a
+// process of its own, so that it takes none of the reader's address space.
+void read_pattern_from_pipe(Buffer* buffer, uint64_t count) {
+  int ends[2];
+  if (pipe(ends) != 0) _exit(20);
+  pid_t writer = fork();
+  if (writer < 0) _exit(21);
+  if (writer == 0) {
+    close(ends[0]);
+    char piece[1 << 16];
+    for (uint64_t at = 0; at < count; at += sizeof piece) {
+      for (uint64_t i = 0; i < sizeof piece; ++i) piece[i] = pattern_at(at + i);
+      uint64_t want = std::min<uint64_t>(sizeof piece, count - at);
+      for (uint64_t sent = 0; sent < want;) {
+        ssize_t wrote = write(ends[1], piece + sent, want - sent);
+        if (wrote <= 0) _exit(1);
+        sent += static_cast<uint64_t>(wrote);
+      }
+    }
+    _exit(0);
+  }
+  close(ends[1]);
+  FILE* file = fdopen(ends[0], "rb");
+  if (file == nullptr) _exit(22);
+  {
+    InstreamFSImpl stream(file);
+    stream.stream().read(false, buffer);
+  }
+  fclose(file);
+  int status = 0;
+  if (waitpid(writer, &status, 0) != writer || !WIFEXITED(status) || WEXITSTATUS(status) != 0) _exit(23);
+}
+#endif
+
+// A block grows wherever malloc and realloc grew it: a large one with the address space of the
+// added bytes alone, its pages moved rather than copied, so the stored bytes are held once. Each
+// case runs in a child whose address space ends headroom above what it uses once it holds its
+// first bytes (not under AddressSanitizer, which needs a vast address space of its own). malloc
+// maps every block of 128 KiB or more there, as in a fresh process, so realloc needs only the
+// added bytes too.
+TEST(BufferTest, LargeBlocksGrowWhereReallocGrewThem) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+#else
+  struct {
+    const char* label;
+    uint64_t held;      // bytes of the pattern stored first, in a block reserved to fit them
+    uint64_t headroom;  // address space left beyond what the child then uses
+    std::function<void(Buffer*)> grow;
+    uint64_t expected_length;
+    uint64_t expected_capacity;
+    uint64_t peak_rise_below;  // resident memory the growth may add (a copy would exceed it)
+    bool one_mapping;          // grown into one advised mapping where huge pages are offered
+  } cases[] = {
+      {"a byte after 64 MiB, 70 MiB left", 64 * kMiB, 70 * kMiB,
+       [](Buffer* buffer) {
+         const char byte = pattern_at(64 * kMiB);
+         buffer->append(&byte, 1);
+       },
+       64 * kMiB + 1, 128 * kMiB, 32 * kMiB, true},
+      {"exact reserve after 64 MiB, 70 MiB left", 64 * kMiB, 70 * kMiB,
+       [](Buffer* buffer) { buffer->reserve(64 * kMiB); }, 64 * kMiB, 128 * kMiB, 32 * kMiB, true},
+      {"100 MiB read from a pipe, 150 MiB left", 0, 150 * kMiB,
+       [](Buffer* buffer) { read_pattern_from_pipe(buffer, 100 * kMiB); }, 100 * kMiB, 128 * kMiB,
+       132 * kMiB, true},
+      {"64 MiB taken fresh, 65 MiB left", 0, 65 * kMiB,
+       [](Buffer* buffer) {
+         buffer->reserve(64 * kMiB);
+         fill_pattern(buffer, 64 * kMiB);
+       },
+       64 * kMiB, 64 * kMiB, 72 * kMiB, true},
+      {"a small block grown large, 12 MiB left", 3 * kMiB, 12 * kMiB,
+       [](Buffer* buffer) { fill_pattern(buffer, 3 * kMiB); }, 6 * kMiB, 6 * kMiB, 16 * kMiB, true},
+      // No room for the new block beside the old one: realloc's own growth.
+      {"a small block grown large, 5 MiB left", 3 * kMiB, 5 * kMiB,
+       [](Buffer* buffer) { fill_pattern(buffer, 3 * kMiB); }, 6 * kMiB, 6 * kMiB, 16 * kMiB, false},
+      {"64 MiB released and taken again, 8 MiB left", 64 * kMiB, 8 * kMiB,
+       [](Buffer* buffer) {
+         buffer->release();
+         buffer->reserve(64 * kMiB);
+         fill_pattern(buffer, 64 * kMiB);
+       },
+       64 * kMiB, 64 * kMiB, 96 * kMiB, true},
+  };
+  const bool huge = huge_pages_offered();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (mallopt(M_MMAP_THRESHOLD, 128 * 1024) != 1) _exit(17);
+      Buffer buffer(0);
+      if (c.held > 0) {
+        buffer.reserve(c.held);
+        fill_pattern(&buffer, c.held);
+      }
+      const uint64_t used = status_bytes("VmSize");
+      if (used == 0) _exit(10);
+      struct rlimit limit = {used + c.headroom, used + c.headroom};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(11);
+      const bool peak_known = reset_peak();
+      const uint64_t before = status_bytes("VmRSS");
+      try {
+        c.grow(&buffer);
+      } catch (const char*) {
+        _exit(12);
+      }
+      const uint64_t rise = peak_rise_since(before);
+      if (buffer.capacity() != c.expected_capacity || buffer.length() != c.expected_length) _exit(13);
+      const char* bytes = buffer.get_unmanaged_array();
+      for (uint64_t i = 0; i < c.expected_length; ++i) {
+        if (bytes[i] != pattern_at(i)) _exit(14);
+      }
+      if (peak_known && rise >= c.peak_rise_below) {
+        fprintf(stderr, "peak rose by %" PRIu64 " KiB\n", rise / 1024);
+        _exit(15);
+      }
+      if (huge && c.one_mapping && !one_advised_mapping(buffer)) _exit(16);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    // 12: out of memory; 13: another capacity or length; 14: a byte lost or moved; 15: the
+    // stored bytes were held twice; 16: the block is no longer one advised mapping; others: the
+    // child could not be set up.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "child status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -status);
+  }
+#endif
 }
 
 // Every way of taking a large block, with or without a block before it, runs out of memory as
@@ -347,6 +520,11 @@ TEST(BufferTest, LargeBlocksRunOutOfMemoryAsSmallOnesDo) {
       {"prepare on a large block", 8 * kMiB, [](Buffer* buffer) { buffer->prepare(kBeyond); }},
       {"reserve on a large block", 8 * kMiB, [](Buffer* buffer) { buffer->reserve(kBeyond); }},
       {"construction", 0, [](Buffer*) { Buffer large(kBeyond); }},
+      // Sizes that would wrap around if rounded up to whole pages.
+      {"reserve of all but a few bytes on a small block", 1000,
+       [](Buffer* buffer) { buffer->reserve(UINT64_MAX - 1100); }},
+      {"reserve of all but a few bytes on a large block", 8 * kMiB,
+       [](Buffer* buffer) { buffer->reserve(UINT64_MAX - 8 * kMiB - 100); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

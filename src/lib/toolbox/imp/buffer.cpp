@@ -4,7 +4,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,15 +16,18 @@ namespace {
 // Returned for a buffer without a block, so callers never see null.
 const char empty_array[1] = {0};
 
-#ifdef MADV_HUGEPAGE
+#if defined(MADV_HUGEPAGE) && defined(MREMAP_FIXED)
 // Linux: filling a large block is bound by the first touch of each page of memory; huge pages
-// make that one fault per 2 MiB instead of per 4 KiB. Such blocks start on a huge-page boundary
-// (posix_memalign: freed with free() like every other block of a buffer) and are advised.
+// make that one fault per 2 MiB instead of per 4 KiB. Such blocks are mappings of their own,
+// advised as a whole: the advice of part of a mapping splits it, and mremap moves only what lies
+// in one mapping.
 constexpr uint64_t kHugePage = uint64_t{2} << 20;
 constexpr uint64_t kLargeBlock = uint64_t{4} << 20;
+// Beyond any address space; keeps the lengths below from wrapping when rounded up.
+constexpr uint64_t kLargestMapping = UINT64_MAX / 2;
 
 // Without transparent huge pages in the kernel, or with them switched off, large blocks are
-// taken as before: realloc moves a large block's pages without copying them.
+// taken with malloc as small ones are: realloc moves a large block's pages without copying them.
 bool huge_pages_offered() {
   static const bool offered = [] {
     int fd = open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
@@ -40,74 +42,125 @@ bool huge_pages_offered() {
   return offered;
 }
 
-bool takes_huge_pages(uint64_t bytes) { return bytes >= kLargeBlock && huge_pages_offered(); }
+bool takes_mapping(uint64_t bytes) { return bytes >= kLargeBlock && huge_pages_offered(); }
 
-// A block of bytes on a huge-page boundary, its whole huge pages advised; null when memory runs
-// out. The advice is only a hint: a kernel that refuses it leaves an ordinary block.
-char* allocate_large(uint64_t bytes) {
-  void* block = nullptr;
-  if (posix_memalign(&block, kHugePage, bytes) != 0) return nullptr;
-  (void)madvise(block, bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
-  return static_cast<char*>(block);
+uint64_t mapped_length(uint64_t capacity) {
+  const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  return (capacity + page - 1) & ~(page - 1);
 }
 
-// Copies the stored bytes of a block about to be freed, handing its pages back to the system as
-// soon as they are copied: realloc would have moved them, so the two blocks must never hold
-// the bytes twice over.
-void move_bytes(char* to, char* from, uint64_t count) {
-  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const uintptr_t start = reinterpret_cast<uintptr_t>(from);
-  // Only pages wholly inside the block: the allocator keeps its own words beside it.
-  uintptr_t released = (start + page - 1) & ~(page - 1);
-  for (uint64_t done = 0; done < count;) {
-    uint64_t piece = std::min(count - done, kHugePage);
-    memcpy(to + done, from + done, piece);
-    done += piece;
-    uintptr_t copied = (start + done) & ~(page - 1);
-    if (copied > released) {
-      (void)madvise(reinterpret_cast<void*>(released), copied - released, MADV_DONTNEED);
-      released = copied;
-    }
+// length bytes mapped on a huge-page boundary, cut out of a mapping a huge page larger; null
+// when the address space has no room for that.
+char* map_aligned(uint64_t length, int protection) {
+  const uint64_t span = length + kHugePage - mapped_length(1);
+  void* mapped = mmap(nullptr, span, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const uintptr_t base = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t start = (base + kHugePage - 1) & ~(kHugePage - 1);
+  if (start > base) (void)munmap(mapped, start - base);
+  if (base + span > start + length) {
+    (void)munmap(reinterpret_cast<void*>(start + length), base + span - (start + length));
   }
+  return reinterpret_cast<char*>(start);
+}
+
+// A fresh mapped block, or null when memory runs out. Where no aligned range can be had, it
+// goes wherever its own length fits, as malloc would have put it. The advice is only a hint: a
+// kernel that refuses it leaves an ordinary mapping.
+char* map_block(uint64_t bytes) {
+  if (bytes > kLargestMapping) return nullptr;
+  const uint64_t length = mapped_length(bytes);
+  char* block = map_aligned(length, PROT_READ | PROT_WRITE);
+  if (block == nullptr) {
+    void* mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    block = static_cast<char*>(mapped);
+  }
+  (void)madvise(block, length, MADV_HUGEPAGE);
+  return block;
+}
+
+// The mapped block grown from capacity to bytes, its pages moved, never copied; null when memory
+// runs out (block is then left as it was). The moved mapping keeps its advice.
+char* remap_block(char* block, uint64_t capacity, uint64_t bytes) {
+  if (bytes > kLargestMapping) return nullptr;
+  const uint64_t from = mapped_length(capacity);
+  const uint64_t to = mapped_length(bytes);
+  if (to == from) return block;
+  void* grown = mremap(block, from, to, 0);
+  if (grown != MAP_FAILED) return static_cast<char*>(grown);
+  // Moved onto a reservation on a huge-page boundary, which the moved pages replace. PROT_NONE:
+  // it is only address space, never charged as memory.
+  char* target = map_aligned(to, PROT_NONE);
+  if (target != nullptr) {
+    grown = mremap(block, from, to, MREMAP_MAYMOVE | MREMAP_FIXED, target);
+    if (grown != MAP_FAILED) return static_cast<char*>(grown);
+    // The kernel unmaps the reservation before its last checks, so it may be gone already:
+    // unmapping a free range does nothing (the programs map from one thread only).
+    (void)munmap(target, to);
+  }
+  // No room for the reservation beside the block: moved anywhere, needing only the added bytes'
+  // address space, as realloc does.
+  grown = mremap(block, from, to, MREMAP_MAYMOVE);
+  return grown == MAP_FAILED ? nullptr : static_cast<char*>(grown);
 }
 #endif
 
-// A fresh block of bytes, or null when memory runs out.
-char* allocate(uint64_t bytes) {
-#ifdef MADV_HUGEPAGE
-  if (takes_huge_pages(bytes)) {
-    char* block = allocate_large(bytes);
+// A fresh block of bytes, or null when memory runs out; *mapped tells how it was taken. Where no
+// mapping can be had, malloc decides, as it did for every block.
+char* allocate(uint64_t bytes, bool* mapped) {
+#if defined(MADV_HUGEPAGE) && defined(MREMAP_FIXED)
+  if (takes_mapping(bytes)) {
+    char* block = map_block(bytes);
+    *mapped = block != nullptr;
     if (block != nullptr) return block;
   }
 #endif
+  *mapped = false;
   return static_cast<char*>(malloc(bytes));
 }
 
-// The block grown to bytes with its first stored bytes kept, or null when memory runs out
-// (block is then left as it was). An aligned block needs more address space than realloc, which
-// can move the old block's pages: when it cannot be had, realloc decides, so memory runs out
-// exactly where it did without huge pages.
-char* reallocate(char* block, uint64_t stored, uint64_t bytes) {
-#ifdef MADV_HUGEPAGE
-  if (takes_huge_pages(bytes)) {
-    char* grown = allocate_large(bytes);
+// The block of capacity bytes grown to bytes with its first stored bytes kept, or null when
+// memory runs out (block and *mapped are then left as they were).
+char* reallocate(char* block, bool* mapped, uint64_t capacity, uint64_t stored, uint64_t bytes) {
+#if defined(MADV_HUGEPAGE) && defined(MREMAP_FIXED)
+  if (*mapped) return remap_block(block, capacity, bytes);
+  if (takes_mapping(bytes)) {
+    // Leaving malloc copies the stored bytes once. When that needs more address space than there
+    // is, realloc decides, as it did before, and the block stays malloc's.
+    char* grown = map_block(bytes);
     if (grown != nullptr) {
-      move_bytes(grown, block, stored);
+      if (stored > 0) memcpy(grown, block, stored);
       free(block);
+      *mapped = true;
       return grown;
     }
   }
 #else
+  (void)capacity;
   (void)stored;
 #endif
   return static_cast<char*>(realloc(block, bytes));
 }
+
+void free_block(char* block, bool mapped, uint64_t capacity) {
+#if defined(MADV_HUGEPAGE) && defined(MREMAP_FIXED)
+  if (mapped) {
+    (void)munmap(block, mapped_length(capacity));
+    return;
+  }
+#else
+  (void)mapped;
+  (void)capacity;
+#endif
+  free(block);
+}
 }  // namespace
 
 Buffer::Buffer(uint64_t initial_capacity)
-    : data_(nullptr), stored_(0), capacity_(initial_capacity), consumed_(0) {
+    : data_(nullptr), stored_(0), capacity_(initial_capacity), consumed_(0), mapped_(false) {
   if (capacity_ > 0) {
-    data_ = allocate(capacity_);
+    data_ = allocate(capacity_, &mapped_);
     if (data_ == nullptr) out_of_memory();
   }
 }
@@ -118,12 +171,13 @@ Buffer::Buffer(bool zero_terminate, Instream stream) : Buffer(0) {
 }
 
 Buffer::~Buffer() {
-  if (capacity_ > 0) free(data_);
+  if (capacity_ > 0) free_block(data_, mapped_, capacity_);
 }
 
 void Buffer::out_of_memory() {
-  free(data_);
+  free_block(data_, mapped_, capacity_);
   data_ = nullptr;
+  mapped_ = false;
   stored_ = 0;
   capacity_ = 0;
   consumed_ = 0;
@@ -156,7 +210,7 @@ void Buffer::grow(uint64_t needed, bool exact) {
     }
   }
   if (grown > SIZE_MAX) out_of_memory();
-  char* block = reallocate(data_, stored_, grown);
+  char* block = reallocate(data_, &mapped_, capacity_, stored_, grown);
   if (block == nullptr) out_of_memory();
   data_ = block;
   capacity_ = grown;
@@ -190,8 +244,9 @@ void Buffer::consume(uint64_t count) {
 
 void Buffer::release() {
   if (capacity_ > 0) {
-    free(data_);
+    free_block(data_, mapped_, capacity_);
     data_ = nullptr;
+    mapped_ = false;
     capacity_ = 0;
     stored_ = 0;
   }
