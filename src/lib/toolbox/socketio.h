@@ -289,10 +289,14 @@ extern bool genv_debug_verbose;
 
 // Starts the layer: reads KORVEX_SOCKIO and ignores SIGPIPE for the rest of the process.
 void msg_init();
-// Ends the layer: closes the descriptors of connections that are still finishing a gentle close,
-// each after reading the input waiting on it without waiting for more, so that what was sent
-// on it still reaches the peer. Objects and their descriptors stay as they are until the
-// process ends.
+// Ends the layer. Connections that the loop closed (their queues sent) but whose peers have not
+// ended their streams yet are finished first, as later passes would: their input is read and
+// dropped until each peer ends its stream, or at the latest until 2 seconds after the pass
+// that closed the connection, and then the descriptor is closed, so that what was sent reaches
+// the peer whole and ends in order. A peer still sending at that deadline is cut off with a
+// reset. So the call may wait up to 2 seconds, serving nothing else meanwhile. Registered
+// objects stay as they are, bytes still queued on them included (flush first to send those):
+// their descriptors stay open until the process ends.
 void msg_shutdown();
 
 // Closes a descriptor; returns the system's result.

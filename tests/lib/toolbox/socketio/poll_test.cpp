@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "toolbox/basic_types.h"
+#include "toolbox/retry_eintr.h"
 #include "toolbox/socketio_diagnostics.h"
 
 #include "socketio_test_util.h"
@@ -537,7 +538,7 @@ TEST_F(PollTest, AcceptOutOfDescriptorsRestsTheListener) {
 }
 
 // on_close never sees the descriptor: closed, or handed to the gentle close, which msg_shutdown
-// ends at once.
+// ends.
 TEST_F(PollTest, DescriptorIsOutOfTheConnectionsHandsWhenOnCloseRuns) {
   auto is_open = [](int fd) { return fcntl(fd, F_GETFD) != -1; };
   struct Case {
@@ -598,111 +599,219 @@ void make_room(int fd) {
   setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
 }
 
-// What the peer sends towards a lingering descriptor: this many bytes, or with kFill as much as
-// its socket takes without waiting.
-constexpr size_t kFill = SIZE_MAX;
+// How the peer sends towards a lingering descriptor.
+enum class Input {
+  waiting,  // sent bytes, all of which wait on our descriptor
+  filled,   // as much as its socket takes without waiting
+  beyond,   // sent bytes, more than the sockets on the way hold, from a thread of its own
+  endless,  // without end, from a thread of its own
+};
+
+struct LingeringCase {
+  int family;
+  Input input;
+  size_t sent = 0;
+};
+
+std::string describe(const LingeringCase& c) {
+  const char* inputs[] = {"waiting ", "filled", "beyond ", "endless"};
+  bool counted = c.input == Input::waiting || c.input == Input::beyond;
+  return std::string(c.family == AF_UNIX ? "unix " : "tcp ") + inputs[static_cast<int>(c.input)] +
+         (counted ? std::to_string(c.sent) : "");
+}
 
 // A reply queued on the server's one connection, which is then marked closing and run until
 // its descriptor lingers in the gentle close, the peer having read nothing.
 struct LingeringReply {
-  explicit LingeringReply(int family)
-      : family(family),
-        server("srv", family),
-        // A Unix-domain reply waits in the peer's receive queue against our send buffer.
-        reply(StreamedReply::payload(family == AF_UNIX ? 64 << 10 : 1 << 20, 0)) {}
+  explicit LingeringReply(const LingeringCase& c)
+      : input(c),
+        // Room on our side lets a whole TCP request wait on our descriptor. On a Unix-domain
+        // socket our receive buffer bounds nothing: the peer's send buffer does.
+        room(c.family == AF_INET && c.input == Input::waiting),
+        server("srv", c.family),
+        // A Unix-domain reply waits in the peer's receive queue against our send buffer. With
+        // default buffers, half of a 256 KiB TCP reply is still in our socket when the peer
+        // reads nothing: a reset would drop it.
+        reply(StreamedReply::payload(c.family == AF_UNIX ? 64 << 10 : room ? 1 << 20 : 256 << 10,
+                                     0)) {}
+
+  ~LingeringReply() {
+    if (!writer.joinable()) return;
+    // Wakes the writer should a check have failed while it was still sending.
+    shutdown(peer.fd(), SHUT_RDWR);
+    writer.join();
+  }
 
   void start() {
     ASSERT_NE(server.listener, nullptr);
     peer = server.connect_peer();
     Connection* c = server.accepted[0];
     fd = c->fd;
-    // On a Unix-domain socket our receive buffer bounds nothing: the peer's send buffer does.
-    if (family != AF_UNIX) make_room(fd);
+    if (room) make_room(fd);
     Raw::send_raw_block(c, bytes(reply), static_cast<uint32_t>(reply.size()));
     mark_close(c);
     ASSERT_TRUE(pass_until([&] { return server.closed.size() == 1; }));
     ASSERT_EQ(lingering_count(), 1u);
   }
 
-  // The peer sends sent bytes (see kFill) and stops; returns once all of them wait on fd.
-  void send_input(size_t sent) {
-    size_t count = sent;
-    if (sent == kFill) {
-      // A larger send buffer lets more wait on fd than a receive buffer holds.
-      int room = 1 << 20;
-      setsockopt(peer.fd(), SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
-      std::string piece(65536, 'f');
-      count = 0;
-      for (ssize_t n; (n = send(peer.fd(), piece.data(), piece.size(), MSG_DONTWAIT)) > 0;) {
-        count += static_cast<size_t>(n);
-      }
-      int ours = 0;
-      socklen_t size = sizeof ours;
-      getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &ours, &size);
-      ASSERT_GT(count, static_cast<size_t>(ours)) << "the case needs more than a receive buffer";
-    } else {
-      peer.write_all(std::string(sent, 'u'));
+  // The peer sends as its case says. Returns once all of it waits on fd, or, for a writer of
+  // its own, once the first bytes do.
+  void send_input() {
+    switch (input.input) {
+      case Input::waiting:
+        peer.write_all(std::string(input.sent, 'u'));
+        ASSERT_NO_FATAL_FAILURE(await_input(fd, static_cast<int>(input.sent)));
+        return;
+      case Input::filled:
+        ASSERT_NO_FATAL_FAILURE(fill());
+        return;
+      case Input::beyond:
+        start_writer(input.sent);
+        break;
+      case Input::endless:
+        start_writer(SIZE_MAX);
+        break;
     }
+    for (int i = 0; i < 5000 && waiting(fd) == 0; ++i) usleep(1000);
+    ASSERT_GT(waiting(fd), 0);
+  }
+
+  void fill() {
+    // A larger send buffer lets more wait on fd than a receive buffer holds.
+    int big = 1 << 20;
+    setsockopt(peer.fd(), SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+    std::string piece(65536, 'f');
+    size_t count = 0;
+    for (ssize_t n; (n = send(peer.fd(), piece.data(), piece.size(), MSG_DONTWAIT)) > 0;) {
+      count += static_cast<size_t>(n);
+    }
+    int ours = 0;
+    socklen_t size = sizeof ours;
+    getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &ours, &size);
+    ASSERT_GT(count, static_cast<size_t>(ours)) << "the case needs more than a receive buffer";
     ASSERT_NO_FATAL_FAILURE(await_input(fd, static_cast<int>(count)));
   }
 
-  // After the descriptor was closed: the peer reads the whole reply and an orderly end.
-  void expect_closed_and_delivered() {
+  // Sends total bytes, or until a send fails, and stops without ending the stream.
+  void start_writer(size_t total) {
+    writer = std::thread([this, total] {
+      std::string piece(65536, 'w');
+      while (written < total) {
+        size_t size = std::min(piece.size(), total - written);
+        ssize_t n = retry_eintr([&] { return send(peer.fd(), piece.data(), size, MSG_NOSIGNAL); });
+        if (n <= 0) return;
+        written += static_cast<size_t>(n);
+      }
+    });
+  }
+
+  // After msg_shutdown: no descriptor is left, and a writer of the peer's own has stopped.
+  void expect_closed() {
     EXPECT_EQ(lingering_count(), 0u);
     EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "descriptor left open";
+    if (writer.joinable()) writer.join();
+  }
+
+  // After msg_shutdown: the peer sent all it had and reads the whole reply and an orderly end.
+  void expect_closed_and_delivered() {
+    expect_closed();
+    if (input.input == Input::beyond) {
+      EXPECT_EQ(written, input.sent) << "the peer's send failed";
+    }
     std::string received;
     EXPECT_EQ(peer.read_to_end(&received), 0) << "the peer was reset";
     EXPECT_EQ(received.size(), reply.size());
     EXPECT_TRUE(received == reply);
   }
 
-  int family;
+  LingeringCase input;
+  bool room;
   Server server;
   Peer peer;
   int fd = -1;
   std::string reply;
+  std::thread writer;
+  size_t written = 0;  // by the writer; read once it was joined
 };
 
-struct LingeringCase {
-  int family;
-  size_t sent;
-};
-
-std::string describe(const LingeringCase& c) {
-  return std::string(c.family == AF_UNIX ? "unix " : "tcp ") +
-         (c.sent == kFill ? "filled" : std::to_string(c.sent));
-}
-
-// msg_shutdown closes every lingering descriptor, but first reads the input waiting on it:
-// closing over unread input would reset the connection, and the peer would lose the part of
-// the last reply that was still on its way (TCP), or get a reset instead of the end of the
-// stream (Unix domain, where more may wait than a receive buffer holds).
+// msg_shutdown closes every lingering descriptor once its peer has stopped sending, and reads
+// all that came before: closing over unread input would reset the connection, and the peer
+// would lose the part of the last reply that was still on its way (TCP), or get a reset
+// instead of the end of the stream (Unix domain). None of these peers ends its stream, so each
+// descriptor is closed at its deadline.
 TEST_F(PollTest, ShutdownReadsWaitingInputBeforeClosingLingeringDescriptors) {
-  for (LingeringCase c : {LingeringCase{AF_INET, 0}, LingeringCase{AF_INET, 10},
-                          LingeringCase{AF_INET, 200000}, LingeringCase{AF_UNIX, 0},
-                          LingeringCase{AF_UNIX, 10}, LingeringCase{AF_UNIX, kFill}}) {
+  for (LingeringCase c : {LingeringCase{AF_INET, Input::waiting, 0},
+                          LingeringCase{AF_INET, Input::waiting, 10},
+                          LingeringCase{AF_INET, Input::waiting, 200000},
+                          LingeringCase{AF_INET, Input::beyond, 1000000},
+                          LingeringCase{AF_UNIX, Input::waiting, 0},
+                          LingeringCase{AF_UNIX, Input::waiting, 10},
+                          LingeringCase{AF_UNIX, Input::filled},
+                          LingeringCase{AF_UNIX, Input::beyond, 1000000}}) {
     SCOPED_TRACE(describe(c));
-    LingeringReply lingering(c.family);
+    LingeringReply lingering(c);
     ASSERT_NO_FATAL_FAILURE(lingering.start());
-    ASSERT_NO_FATAL_FAILURE(lingering.send_input(c.sent));
+    ASSERT_NO_FATAL_FAILURE(lingering.send_input());
     msg_shutdown();
     lingering.expect_closed_and_delivered();
   }
+}
+
+// A peer that never stops sending cannot hold msg_shutdown: its descriptor is closed at the
+// deadline like the others.
+TEST_F(PollTest, ShutdownCutsOffAPeerThatNeverStops) {
+  for (int family : {AF_INET, AF_UNIX}) {
+    LingeringCase c{family, Input::endless};
+    SCOPED_TRACE(describe(c));
+    auto child = run_in_child(nullptr, [&] {
+      alarm(30);
+      LingeringReply lingering(c);
+      ASSERT_NO_FATAL_FAILURE(lingering.start());
+      ASSERT_NO_FATAL_FAILURE(lingering.send_input());
+      msg_shutdown();
+      lingering.expect_closed();
+    });
+    EXPECT_EQ(child.status, 0) << "(" << 128 + SIGALRM << ": msg_shutdown did not return)\n"
+                               << child.out << child.err;
+  }
+}
+
+// Only descriptors that the loop has closed are finished: a registered connection stays as it
+// is, closing or not, with its queue and its open descriptor.
+TEST_F(PollTest, ShutdownLeavesRegisteredConnectionsAlone) {
+  Server server;
+  ASSERT_NE(server.listener, nullptr);
+  Peer open_peer = server.connect_peer();
+  Peer closing_peer = server.connect_peer();
+  Connection* open = server.accepted[0];
+  Connection* closing = server.accepted[1];
+  Raw::send_raw_block(open, bytes("queued"), 6);
+  Raw::send_raw_block(closing, bytes("queued"), 6);
+  mark_close(closing);
+  msg_shutdown();
+  for (Connection* c : {open, closing}) {
+    SCOPED_TRACE(c->name);
+    EXPECT_TRUE(server.listed(c));
+    EXPECT_EQ(queue_length(c), 1u);
+    EXPECT_NE(fcntl(c->fd, F_GETFD), -1);
+  }
+  EXPECT_TRUE(server.closed.empty());
 }
 
 // A lingering descriptor is closed at its deadline also while the program calls poll with a
 // long time-out: the deadline ends the wait. Input that came after the last read is read
 // before that close, so the peer still gets the whole reply and the end of the stream.
 TEST_F(PollTest, LingeringDeadlineEndsALongWait) {
-  for (LingeringCase c : {LingeringCase{AF_INET, 4}, LingeringCase{AF_UNIX, kFill}}) {
+  for (LingeringCase c :
+       {LingeringCase{AF_INET, Input::waiting, 4}, LingeringCase{AF_UNIX, Input::filled}}) {
     SCOPED_TRACE(describe(c));
     auto child = run_in_child(nullptr, [&] {
       // The pass below would otherwise wait for an hour.
       alarm(30);
-      LingeringReply lingering(c.family);
+      LingeringReply lingering(c);
       ASSERT_NO_FATAL_FAILURE(lingering.start());
       poll(3600 * 1000);
-      ASSERT_NO_FATAL_FAILURE(lingering.send_input(c.sent));
+      ASSERT_NO_FATAL_FAILURE(lingering.send_input());
       poll(0);
       lingering.expect_closed_and_delivered();
     });

@@ -84,8 +84,9 @@ void msg_init() {
 
 void msg_shutdown() {
   // A gently closed connection is gone for its user already: its descriptor must not outlive
-  // the layer.
-  detail::linger_close_all();
+  // the layer. Closed before the peer stopped sending, it would reset the peer, which then
+  // loses the end of what was sent to it.
+  detail::linger_finish_all();
 }
 
 int sock_close(int32_t fd) { return close(fd); }

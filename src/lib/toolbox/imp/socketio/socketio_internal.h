@@ -90,9 +90,11 @@ void close_gently(int fd);
 void linger_build(fd_set* read_set, int* highest, uint32_t* wait);
 // Discards input of readable lingering descriptors; closes those whose stream ended.
 void linger_dispatch(fd_set* read_set);
-// Closes every lingering descriptor now. Like the close at a deadline, it reads the input
-// waiting on each first: closing over unread input would reset the connection.
-void linger_close_all();
+// Finishes every lingering descriptor as the passes would, serving nothing else: waits with
+// select for their input and discards it, and closes each once its peer ended the stream, or
+// at its deadline after reading what waits (a peer still sending then is reset). Returns when
+// none is left, by the last deadline; should select fail, it closes them all at once that way.
+void linger_finish_all();
 
 // True while a pass of poll runs (callbacks run inside it).
 extern bool pass_running;
