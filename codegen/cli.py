@@ -170,7 +170,11 @@ class Generator:
 
     def file_scope_names(self):
         """(schema name, C++ name) of each type, constant and function that the parser declares
-        for the grammar's elements at file scope."""
+        at file scope: those of every grammar (named by the prefix), then those of its elements."""
+        for name in (self.cursor_type, self.reporter_type, self.root_type, self.parser_name()):
+            yield self.prefix, name
+        for operation in ("arguments_size", "arguments_peek", "arguments_consume", "do_document", "do_parse"):
+            yield self.prefix, self.fn(operation)
         for element in self.grammar["elements"]:
             name = element["name"]
             if element["kind"] in ("socket", "option", "choice"):
@@ -514,13 +518,16 @@ class Generator:
 def files():
     result = {}
     modules = []
+    # One unit may include several parsers, and one program link them.
+    file_scope = []
     for program in GRAMMARS:
         grammar_file = os.path.join(GRAMMAR_DIRECTORY, program + ".json")
         grammar = load_json(grammar_file)
         with schema_file(grammar_file):
             check_grammar(grammar)
             generator = Generator(program, grammar, grammar_file)
-            unique(generator.file_scope_names(), "names at file scope")
+            file_scope += generator.file_scope_names()
+            unique(file_scope, "names at file scope")
             # Each module is a header and a source beside the others and the hand-written ones.
             modules.append((grammar["module"], grammar["module"]))
             unique(modules, "modules", {os.path.splitext(name)[0] for name in HAND_WRITTEN})

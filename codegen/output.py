@@ -192,6 +192,31 @@ def schema_files(directory, leave_out=()):
     return [os.path.join(directory, name) for name in sorted(names) if name.endswith(".json") and name not in leave_out]
 
 
+# A target declared by a plain name, not one made from variables; add_unit_test is the tests'.
+_TARGET = re.compile(r"\badd_(?:library|executable|custom_target|unit_test)\(\s*([A-Za-z0-9_]+)(?=[\s)])")
+
+
+def build_targets():
+    """The targets that the repository's build files declare by a plain name, so that a generated
+    target can keep clear of them. The generator writes no build file of that name, and build
+    directories (those holding a CMakeCache.txt) and hidden ones are passed over."""
+    targets = set()
+    for directory, subdirectories, names in os.walk(REPOSITORY_ROOT):
+        subdirectories[:] = [
+            name
+            for name in subdirectories
+            if not name.startswith(".") and not os.path.exists(os.path.join(directory, name, "CMakeCache.txt"))
+        ]
+        if BUILD_FILE in names:
+            path = os.path.join(directory, BUILD_FILE)
+            try:
+                with open(path, encoding="utf-8", errors="replace") as handle:
+                    targets.update(_TARGET.findall(handle.read()))
+            except OSError as error:
+                raise SchemaError("cannot be read: %s" % (error.strerror or error), path)
+    return targets
+
+
 def _read(path):
     try:
         with open(path, encoding="utf-8", newline="") as handle:

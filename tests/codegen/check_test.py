@@ -179,6 +179,7 @@ class CheckTest(unittest.TestCase):
 IMAGE_FINGERPRINT = "d95b246cca0c3b04d105771d58246fa0e706a6d44ac97d6cb4bab99390a02582"
 REQUEST = "codegen/schemas/messages/vantor_protocol_request.json"
 PACKAGES = "codegen/schemas/messages/packages.json"
+PACKAGE_TABLE = read(os.path.join(REPOSITORY, PACKAGES))
 LONG_NUMBER = "1" * 5000
 
 ARCHIVE_INDEX = "codegen/schemas/records/image___archive_index.json"
@@ -194,6 +195,12 @@ def message_schema(members):
     return (
         '{"package": "image", "message": "vantor_protocol_request", "binary": "serialize",\n'
         ' "members": {%s}}\n' % members
+    )
+
+
+def new_message(name):
+    return "codegen/schemas/messages/%s.json" % name, (
+        '{"package": "image", "message": "%s", "binary": "parse", "members": {}}\n' % name
     )
 
 
@@ -359,11 +366,27 @@ FAULTY_SCHEMAS = [
     # Out of the generated directory, into the output root and beyond it.
     ("a module that climbs to the output root", TAMSEL, grammar(module="../../../evil")),
     ("a module that climbs out of the output root", TAMSEL, grammar(module="../../../../../evil")),
+    # Names that pass alone but meet another grammar's, a target or a folder of the build, or the
+    # generated code's own.
+    ("the prefix of another grammar", TAMSEL, grammar(prefix="image___extractor___")),
+    *[
+        ("a message named like the build's target msg_%s" % name, *new_message(name))
+        for name in ("support", "binary_support", "test_support", "test_codec", "misuse_probe", "round_trip_test")
+    ],
+    *[
+        ("a package named like the folder %s" % name, PACKAGES, PACKAGE_TABLE.replace('"image"', '"%s"' % name))
+        for name in ("support", "cli")
+    ],
+    *[
+        ("the namespace %s of the generated code" % name, PACKAGES, PACKAGE_TABLE.replace('"Image"', '"%s"' % name))
+        for name in ("Imp", "Meta", "Read", "Write")
+    ],
 ]
 
 
 class GeneratorCopy:
-    """The generator copied into a scratch root, so that its schemas can be changed."""
+    """The generator copied into a scratch root, with the build files whose targets it keeps clear
+    of, so that its schemas can be changed."""
 
     def __init__(self, scratch):
         self.root = os.path.join(scratch, "repository")
@@ -372,6 +395,12 @@ class GeneratorCopy:
             os.path.join(self.root, "codegen"),
             ignore=shutil.ignore_patterns("__pycache__"),
         )
+        for top in ("src", "tests"):
+            for directory, _, names in os.walk(os.path.join(REPOSITORY, top)):
+                if output.BUILD_FILE in names:
+                    copied = os.path.join(self.root, os.path.relpath(directory, REPOSITORY))
+                    os.makedirs(copied, exist_ok=True)
+                    shutil.copy(os.path.join(directory, output.BUILD_FILE), copied)
 
     def write(self, relative, text):
         """Writes text to relative, which may be a schema folder that the file then replaces."""
