@@ -9,6 +9,7 @@ import contextlib
 import json
 import os
 import re
+import stat
 
 REPOSITORY_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -28,9 +29,11 @@ class SchemaError(Exception):
         self.path = path
 
     def __str__(self):
-        if self.path is None:
-            return self.message
-        return "%s: %s" % (os.path.relpath(self.path, REPOSITORY_ROOT).replace(os.sep, "/"), self.message)
+        text = self.message
+        if self.path is not None:
+            text = "%s: %s" % (os.path.relpath(self.path, REPOSITORY_ROOT).replace(os.sep, "/"), text)
+        # One error, one line: a file name may hold a line break.
+        return "".join(ch if ch.isprintable() else repr(ch)[1:-1] for ch in text)
 
 
 @contextlib.contextmanager
@@ -217,12 +220,22 @@ def build_targets():
     return targets
 
 
-def _read(path):
+def _read(root, relative):
+    """The text of the generated file relative, or None where nothing is. A SchemaError naming it
+    when anything but a UTF-8 text file is there: only a regular file is opened, since
+    opening a FIFO would wait for a writer."""
+    path = os.path.join(root, relative)
     try:
+        if not stat.S_ISREG(os.stat(path).st_mode):
+            raise SchemaError("%s is not a regular file" % relative)
         with open(path, encoding="utf-8", newline="") as handle:
             return handle.read()
     except FileNotFoundError:
         return None
+    except UnicodeDecodeError:
+        raise SchemaError("%s is not UTF-8 text" % relative)
+    except OSError as error:
+        raise SchemaError("%s cannot be read: %s" % (relative, error.strerror or error))
 
 
 def _stale(files, trees, root):
@@ -251,13 +264,13 @@ def _check_place(relative, trees, root):
 
 def compare(files, trees, root):
     """(differ, missing, stale): paths relative to root, each list sorted. Every path is checked
-    before any is read, and so before anything is written."""
+    before any is read, and every file read before anything is written."""
     for relative in files:
         _check_place(relative, trees, root)
     differ = []
     missing = []
     for relative, text in sorted(files.items()):
-        current = _read(os.path.join(root, relative))
+        current = _read(root, relative)
         if current is None:
             missing.append(relative)
         elif current != text:

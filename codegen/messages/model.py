@@ -43,7 +43,8 @@ NUMBER_TYPES = {
 
 
 def byte_order(name):
-    return name.encode("utf-8")
+    # A lone surrogate is valid JSON text; ordering it must not fail before the name rule refuses it.
+    return name.encode("utf-8", "surrogatepass")
 
 
 def identifier(name):

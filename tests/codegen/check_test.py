@@ -2,11 +2,13 @@
 directory, a missing file and an edited file must each fail the check (status 1) and be named.
 A faulty schema, in a copy of the generator, must be named with its path and end the run with
 status 2 before anything is written, and so must a symbolic link below the output root that would
-lead a write elsewhere, naming the file. Nothing here writes into the source tree."""
+lead a write elsewhere, or anything but a UTF-8 text file where a generated file belongs, naming the
+file. Nothing here writes into the source tree."""
 
 import hashlib
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -20,11 +22,13 @@ from codegen import output  # noqa: E402
 
 
 def run_codegen(out, *arguments, cwd=REPOSITORY, command=("-m", "codegen")):
+    # The timeout only turns a run that waits forever into a failure.
     result = subprocess.run(
         [sys.executable, "-B", *command, "--out", out, *arguments],
         cwd=cwd,
         capture_output=True,
         text=True,
+        timeout=120,
     )
     return result.returncode, result.stderr
 
@@ -35,19 +39,59 @@ def read(path):
 
 
 def snapshot(directory):
-    """Every directory, file (with a digest of its bytes) and link below directory."""
+    """Every directory, file (with a digest of its bytes), link and other entry below directory;
+    only regular files are opened."""
     found = {}
     for parent, directories, names in os.walk(directory):
         for name in directories + names:
             path = os.path.join(parent, name)
-            if os.path.islink(path):
+            mode = os.lstat(path).st_mode
+            if stat.S_ISLNK(mode):
                 found[path] = "-> " + os.readlink(path)
-            elif os.path.isdir(path):
+            elif stat.S_ISDIR(mode):
                 found[path] = "directory"
-            else:
+            elif stat.S_ISREG(mode):
                 with open(path, "rb") as handle:
                     found[path] = hashlib.sha256(handle.read()).hexdigest()
+            else:
+                found[path] = "type %o" % stat.S_IFMT(mode)
     return found
+
+
+def replace(path, make):
+    """Removes the file or directory at path and has make(path) put something else there."""
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.rmtree(path)
+    else:
+        os.remove(path)
+    make(path)
+
+
+def write_bytes(data):
+    def make(path):
+        with open(path, "wb") as handle:
+            handle.write(data)
+
+    return make
+
+
+TAMSEL_HEADER = "src/generated/cli/image___tamsel___parser.h"
+REQUEST_DIRECTORY = "src/generated/image/vantor_protocol_request"
+
+# (case, the generated path replaced, what takes its place, the start of the path named)
+OUTPUT_TREE_FAULTS = [
+    ("a directory for a generated file", TAMSEL_HEADER, os.mkdir, TAMSEL_HEADER),
+    (
+        "a generated file that links to itself",
+        TAMSEL_HEADER,
+        lambda path: os.symlink(os.path.basename(path), path),
+        TAMSEL_HEADER,
+    ),
+    ("a file for a generated folder", REQUEST_DIRECTORY, write_bytes(b"// hand-made\n"), REQUEST_DIRECTORY + "/"),
+    ("bytes that are not UTF-8", TAMSEL_HEADER, write_bytes(b"// \xff\xfe\n"), TAMSEL_HEADER),
+    # Opening it would wait for a writer.
+    ("a FIFO for a generated file", TAMSEL_HEADER, os.mkfifo, TAMSEL_HEADER),
+]
 
 
 class CheckTest(unittest.TestCase):
@@ -160,6 +204,22 @@ class CheckTest(unittest.TestCase):
                     self.assertEqual(len(lines), 1, errors)
                     self.assertTrue(lines[0].startswith("codegen: " + link), errors)
                     self.assertEqual(snapshot(parent), before)
+
+    def test_what_is_no_text_file_in_a_generated_place_is_refused(self):
+        for case, relative, make, named in OUTPUT_TREE_FAULTS:
+            for arguments in ((), ("--check",)):
+                with self.subTest(case=case, arguments=arguments):
+                    out = os.path.join(tempfile.mkdtemp(dir=self.scratch), "root")
+                    shutil.copytree(self.generated, out)
+                    replace(os.path.join(out, relative), make)
+                    before = snapshot(out)
+
+                    status, errors = run_codegen(out, *arguments)
+                    self.assertEqual(status, 2, errors)
+                    lines = errors.splitlines()
+                    self.assertEqual(len(lines), 1, errors)
+                    self.assertTrue(lines[0].startswith("codegen: " + named), errors)
+                    self.assertEqual(snapshot(out), before)
 
     def test_a_path_that_is_not_plain_is_refused(self):
         # Schema names cannot make these any more; the last line of defence must hold anyway.
@@ -381,6 +441,16 @@ FAULTY_SCHEMAS = [
         ("the namespace %s of the generated code" % name, PACKAGES, PACKAGE_TABLE.replace('"Image"', '"%s"' % name))
         for name in ("Imp", "Meta", "Read", "Write")
     ],
+    # Valid JSON text, but no Unicode text: it cannot be ordered by its UTF-8 bytes.
+    ("a member named by a lone surrogate", REQUEST, message_schema('"\\ud800": "text"')),
+    ("a variant named by a lone surrogate", REQUEST, message_schema('"type": {"group": {"\\ud800": {}}}')),
+    # The error stays on one line.
+    (
+        "a schema file named with a line break",
+        "codegen/schemas/messages/a\nb.json",
+        "{",
+        "codegen/schemas/messages/a\\nb.json",
+    ),
 ]
 
 
