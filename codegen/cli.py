@@ -27,14 +27,17 @@ SUPERFLUOUS = "superfluous command line argument(s)"
 
 
 def c_string(text):
+    """A C string literal of text's UTF-8 bytes. Every byte outside printable ASCII is a three-digit
+    octal escape, which ends by itself, so a digit after it stays a character of its own."""
     out = ['"']
-    for ch in text:
+    for byte in text.encode("utf-8"):
+        ch = chr(byte)
         if ch in '"\\':
             out.append("\\" + ch)
         elif " " <= ch <= "~":
             out.append(ch)
         else:
-            out.append("\\%03o" % ord(ch))
+            out.append("\\%03o" % byte)
     out.append('"')
     return "".join(out)
 
@@ -91,7 +94,10 @@ def check_element(element, where):
     cxx_name(name, "element", member(name), bare=True)
     what = "element '%s' of %s" % (name, where)
     field(element, "kind", str, what)
-    field(element, "help", str, what)
+    try:
+        field(element, "help", str, what).encode("utf-8")
+    except UnicodeEncodeError:
+        raise SchemaError("%s: help is not Unicode text (a lone surrogate)" % what)
     return what
 
 

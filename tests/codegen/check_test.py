@@ -6,7 +6,9 @@ lead a write elsewhere, or anything but a UTF-8 text file where a generated file
 file. Nothing here writes into the source tree."""
 
 import hashlib
+import json
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -92,6 +94,31 @@ OUTPUT_TREE_FAULTS = [
     # Opening it would wait for a writer.
     ("a FIFO for a generated file", TAMSEL_HEADER, os.mkfifo, TAMSEL_HEADER),
 ]
+
+
+def c_literal_bytes(literal):
+    """The bytes that one C string literal stands for: an octal escape takes up to three digits, a
+    hexadecimal one every hexadecimal digit after it, and other characters their UTF-8 bytes."""
+    body = literal[1:-1]
+    result = bytearray()
+    at = 0
+    while at < len(body):
+        if body[at] != "\\":
+            result += body[at].encode("utf-8")
+            at += 1
+            continue
+        octal = re.match(r"[0-7]{1,3}", body[at + 1 :])
+        hexadecimal = re.match(r"x([0-9A-Fa-f]+)", body[at + 1 :])
+        if octal:
+            value, at = int(octal.group(), 8), at + 1 + octal.end()
+        elif hexadecimal:
+            value, at = int(hexadecimal.group(1), 16), at + 1 + hexadecimal.end()
+        else:
+            value, at = ord({"n": "\n", "t": "\t"}.get(body[at + 1], body[at + 1])), at + 2
+        if value > 0xFF:
+            raise ValueError("%s: an escape beyond a byte" % literal)
+        result.append(value)
+    return bytes(result)
 
 
 class CheckTest(unittest.TestCase):
@@ -444,6 +471,11 @@ FAULTY_SCHEMAS = [
     # Valid JSON text, but no Unicode text: it cannot be ordered by its UTF-8 bytes.
     ("a member named by a lone surrogate", REQUEST, message_schema('"\\ud800": "text"')),
     ("a variant named by a lone surrogate", REQUEST, message_schema('"type": {"group": {"\\ud800": {}}}')),
+    (
+        "help that is a lone surrogate",
+        TAMSEL,
+        grammar(elements='{"name": "file", "kind": "text", "help": "\\ud800"}'),
+    ),
     # The error stays on one line.
     (
         "a schema file named with a line break",
@@ -517,6 +549,19 @@ class SchemaErrorTest(unittest.TestCase):
         declared = header.find("struct image___tamsel___root___op___go___peer_t {")
         self.assertNotEqual(declared, -1, header)
         self.assertLess(declared, header.index("  image___tamsel___root___op___go___peer_t peer;"))
+
+    def test_help_reaches_the_program_as_its_utf8_bytes(self):
+        # An escape followed by a digit, and characters of two, three and four bytes.
+        help_text = "café2 € 1 \U0001d11e \\ \"\n"
+        copy = GeneratorCopy(self.scratch)
+        copy.write(TAMSEL, grammar(elements='{"name": "file", "kind": "text", "help": %s}' % json.dumps(help_text)))
+        out = os.path.join(copy.root, "out")
+        self.assertEqual(copy.run(out), (0, ""))
+        source = read(os.path.join(out, "src/generated/cli/image___tamsel___parser.cpp"))
+        row = re.search(r"cli_usage_row\(0, (.*)\);", source)
+        self.assertIsNotNone(row, source)
+        literals = re.findall(r'"(?:[^"\\]|\\.)*"', row.group(1))
+        self.assertEqual(c_literal_bytes(literals[-1]), help_text.encode("utf-8"))
 
     def test_the_fingerprint_follows_the_package_table(self):
         copy = GeneratorCopy(self.scratch)
