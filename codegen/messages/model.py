@@ -155,6 +155,8 @@ class Message:
         self.namespace = "%s::N%s" % (self.package_namespace, self.ident)
         self.directory = "%s/%s" % (self.package, self.ident)
         self.library = "msg_" + self.ident
+        # The build names a message's hand-written test suites after its library.
+        self.targets = (self.library, self.library + "_test", self.library + "_bin_test")
 
         self.root = Node("root", self.name, None)
         self._fill(self.root, field(schema, "members", dict))
@@ -305,6 +307,6 @@ def load_messages(schema_dir=SCHEMA_DIR, targets=()):
             if os.path.basename(path) != message.name + ".json":
                 raise SchemaError("holds message %r: name the file after it" % message.name)
             # Libraries, directories and test suites are named after the messages of every package.
-            unique([(m.name, m.library) for m in messages + [message]], "messages", targets)
+            unique([(m.name, t) for m in messages + [message] for t in m.targets], "messages", targets)
         messages.append(message)
     return messages

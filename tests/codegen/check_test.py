@@ -460,6 +460,9 @@ FAULTY_SCHEMAS = [
         ("a message named like the build's target msg_%s" % name, *new_message(name))
         for name in ("support", "binary_support", "test_support", "test_codec", "misuse_probe", "round_trip_test")
     ],
+    # A message's own test suites are named after its library.
+    ("a message whose test suite is the build's target msg_misuse_test", *new_message("misuse")),
+    ("a message whose library is another message's test suite", *new_message("vantor_protocol_reply_test")),
     *[
         ("a package named like the folder %s" % name, PACKAGES, PACKAGE_TABLE.replace('"image"', '"%s"' % name))
         for name in ("support", "cli")
