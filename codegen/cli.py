@@ -27,14 +27,17 @@ SUPERFLUOUS = "superfluous command line argument(s)"
 
 
 def c_string(text):
+    """A C string literal of text's UTF-8 bytes. Every byte outside printable ASCII is a three-digit
+    octal escape, which ends by itself, so a digit after it stays a character of its own."""
     out = ['"']
-    for ch in text:
+    for byte in text.encode("utf-8"):
+        ch = chr(byte)
         if ch in '"\\':
             out.append("\\" + ch)
         elif " " <= ch <= "~":
             out.append(ch)
         else:
-            out.append("\\%03o" % ord(ch))
+            out.append("\\%03o" % byte)
     out.append('"')
     return "".join(out)
 
@@ -91,7 +94,10 @@ def check_element(element, where):
     cxx_name(name, "element", member(name), bare=True)
     what = "element '%s' of %s" % (name, where)
     field(element, "kind", str, what)
-    field(element, "help", str, what)
+    try:
+        field(element, "help", str, what).encode("utf-8")
+    except UnicodeEncodeError:
+        raise SchemaError("%s: help is not Unicode text (a lone surrogate)" % what)
     return what
 
 
@@ -170,7 +176,11 @@ class Generator:
 
     def file_scope_names(self):
         """(schema name, C++ name) of each type, constant and function that the parser declares
-        for the grammar's elements at file scope."""
+        at file scope: those of every grammar (named by the prefix), then those of its elements."""
+        for name in (self.cursor_type, self.reporter_type, self.root_type, self.parser_name()):
+            yield self.prefix, name
+        for operation in ("arguments_size", "arguments_peek", "arguments_consume", "do_document", "do_parse"):
+            yield self.prefix, self.fn(operation)
         for element in self.grammar["elements"]:
             name = element["name"]
             if element["kind"] in ("socket", "option", "choice"):
@@ -514,13 +524,16 @@ class Generator:
 def files():
     result = {}
     modules = []
+    # One unit may include several parsers, and one program link them.
+    file_scope = []
     for program in GRAMMARS:
         grammar_file = os.path.join(GRAMMAR_DIRECTORY, program + ".json")
         grammar = load_json(grammar_file)
         with schema_file(grammar_file):
             check_grammar(grammar)
             generator = Generator(program, grammar, grammar_file)
-            unique(generator.file_scope_names(), "names at file scope")
+            file_scope += generator.file_scope_names()
+            unique(file_scope, "names at file scope")
             # Each module is a header and a source beside the others and the hand-written ones.
             modules.append((grammar["module"], grammar["module"]))
             unique(modules, "modules", {os.path.splitext(name)[0] for name in HAND_WRITTEN})

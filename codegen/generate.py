@@ -9,7 +9,8 @@ Run from the repository root (python3 <root>/codegen works from anywhere):
                                   directory that no generator produces
 
 Stale files are never deleted here: they might be hand-written work put in the wrong place.
-A faulty schema ends the run with status 2 and one line naming it, before anything is written.
+A faulty schema, or a generated file's place in the output tree that cannot take it, ends the
+run with status 2 and one line naming it, before anything is written.
 """
 
 import argparse

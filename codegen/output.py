@@ -9,6 +9,7 @@ import contextlib
 import json
 import os
 import re
+import stat
 
 REPOSITORY_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -28,9 +29,11 @@ class SchemaError(Exception):
         self.path = path
 
     def __str__(self):
-        if self.path is None:
-            return self.message
-        return "%s: %s" % (os.path.relpath(self.path, REPOSITORY_ROOT).replace(os.sep, "/"), self.message)
+        text = self.message
+        if self.path is not None:
+            text = "%s: %s" % (os.path.relpath(self.path, REPOSITORY_ROOT).replace(os.sep, "/"), text)
+        # One error, one line: a file name may hold a line break.
+        return "".join(ch if ch.isprintable() else repr(ch)[1:-1] for ch in text)
 
 
 @contextlib.contextmanager
@@ -192,12 +195,47 @@ def schema_files(directory, leave_out=()):
     return [os.path.join(directory, name) for name in sorted(names) if name.endswith(".json") and name not in leave_out]
 
 
-def _read(path):
+# A target declared by a plain name, not one made from variables; add_unit_test is the tests'.
+_TARGET = re.compile(r"\badd_(?:library|executable|custom_target|unit_test)\(\s*([A-Za-z0-9_]+)(?=[\s)])")
+
+
+def build_targets():
+    """The targets that the repository's build files declare by a plain name, so that a generated
+    target can keep clear of them. The generator writes no build file of that name, and build
+    directories (those holding a CMakeCache.txt) and hidden ones are passed over."""
+    targets = set()
+    for directory, subdirectories, names in os.walk(REPOSITORY_ROOT):
+        subdirectories[:] = [
+            name
+            for name in subdirectories
+            if not name.startswith(".") and not os.path.exists(os.path.join(directory, name, "CMakeCache.txt"))
+        ]
+        if BUILD_FILE in names:
+            path = os.path.join(directory, BUILD_FILE)
+            try:
+                with open(path, encoding="utf-8", errors="replace") as handle:
+                    targets.update(_TARGET.findall(handle.read()))
+            except OSError as error:
+                raise SchemaError("cannot be read: %s" % (error.strerror or error), path)
+    return targets
+
+
+def _read(root, relative):
+    """The text of the generated file relative, or None where nothing is. A SchemaError naming it
+    when anything but a UTF-8 text file is there: only a regular file is opened, since
+    opening a FIFO would wait for a writer."""
+    path = os.path.join(root, relative)
     try:
+        if not stat.S_ISREG(os.stat(path).st_mode):
+            raise SchemaError("%s is not a regular file" % relative)
         with open(path, encoding="utf-8", newline="") as handle:
             return handle.read()
     except FileNotFoundError:
         return None
+    except UnicodeDecodeError:
+        raise SchemaError("%s is not UTF-8 text" % relative)
+    except OSError as error:
+        raise SchemaError("%s cannot be read: %s" % (relative, error.strerror or error))
 
 
 def _stale(files, trees, root):
@@ -226,13 +264,13 @@ def _check_place(relative, trees, root):
 
 def compare(files, trees, root):
     """(differ, missing, stale): paths relative to root, each list sorted. Every path is checked
-    before any is read, and so before anything is written."""
+    before any is read, and every file read before anything is written."""
     for relative in files:
         _check_place(relative, trees, root)
     differ = []
     missing = []
     for relative, text in sorted(files.items()):
-        current = _read(os.path.join(root, relative))
+        current = _read(root, relative)
         if current is None:
             missing.append(relative)
         elif current != text:

@@ -41,7 +41,7 @@ def message_list(messages):
 
 def files():
     """Every generated file as {path relative to the repository root: text}."""
-    messages = model.load_messages()
+    messages = model.load_messages(targets=output.build_targets() | {emit_codec.LIBRARY})
     result = {}
     for message in messages:
         directory = "%s/%s" % (GENERATED_DIRECTORY, message.directory)

@@ -16,6 +16,14 @@ SCHEMA_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file
 _NAME = re.compile(r"[a-z][a-z0-9_ ]*")
 _FINGERPRINT = re.compile(r"[0-9a-f]{64}")
 
+# Folders beside the packages' in src/generated/ and tests/generated/ that are not theirs: the
+# hand-written support, the command-line parsers and their tests, the codec and the round trips.
+OTHER_FOLDERS = ("cli", "codec", "round_trip", "support")
+
+# Nested in every message's namespace, and named from inside it: a package namespace by one of
+# these names would make those references ambiguous.
+FACES = ("Imp", "Meta", "Read", "Write")
+
 
 class NumberType:
     def __init__(self, name, cxx_type, natural):
@@ -35,7 +43,8 @@ NUMBER_TYPES = {
 
 
 def byte_order(name):
-    return name.encode("utf-8")
+    # A lone surrogate is valid JSON text; ordering it must not fail before the name rule refuses it.
+    return name.encode("utf-8", "surrogatepass")
 
 
 def identifier(name):
@@ -146,6 +155,8 @@ class Message:
         self.namespace = "%s::N%s" % (self.package_namespace, self.ident)
         self.directory = "%s/%s" % (self.package, self.ident)
         self.library = "msg_" + self.ident
+        # The build names a message's hand-written test suites after its library.
+        self.targets = (self.library, self.library + "_test", self.library + "_bin_test")
 
         self.root = Node("root", self.name, None)
         self._fill(self.root, field(schema, "members", dict))
@@ -272,7 +283,9 @@ def load_packages(schema_dir=SCHEMA_DIR):
             what = "package %r" % name
             # It names directories and, in the tools' records, a constant.
             cxx_name(name, "package")
+            unique([(name, name)], "packages", OTHER_FOLDERS)
             namespace = cxx_name(field(entry, "namespace", str, what), "%s: namespace" % what, bare=True)
+            unique([(namespace, namespace)], "%s: namespace" % what, FACES)
             fingerprint = field(entry, "fingerprint", str, what)
             # It goes into C++ string literals as it stands.
             if not _FINGERPRINT.fullmatch(fingerprint):
@@ -281,8 +294,9 @@ def load_packages(schema_dir=SCHEMA_DIR):
     return packages
 
 
-def load_messages(schema_dir=SCHEMA_DIR):
-    """All messages of the schema directory, in file-name order."""
+def load_messages(schema_dir=SCHEMA_DIR, targets=()):
+    """All messages of the schema directory, in file-name order. targets: the build's own, which
+    no message's library may take."""
     paths = schema_files(schema_dir, leave_out=("packages.json",))
     packages = load_packages(schema_dir)
     messages = []
@@ -293,6 +307,6 @@ def load_messages(schema_dir=SCHEMA_DIR):
             if os.path.basename(path) != message.name + ".json":
                 raise SchemaError("holds message %r: name the file after it" % message.name)
             # Libraries, directories and test suites are named after the messages of every package.
-            unique([(m.name, m.ident) for m in messages + [message]], "messages")
+            unique([(m.name, t) for m in messages + [message] for t in m.targets], "messages", targets)
         messages.append(message)
     return messages

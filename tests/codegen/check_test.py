@@ -2,11 +2,15 @@
 directory, a missing file and an edited file must each fail the check (status 1) and be named.
 A faulty schema, in a copy of the generator, must be named with its path and end the run with
 status 2 before anything is written, and so must a symbolic link below the output root that would
-lead a write elsewhere, naming the file. Nothing here writes into the source tree."""
+lead a write elsewhere, or anything but a UTF-8 text file where a generated file belongs, naming the
+file. Nothing here writes into the source tree."""
 
 import hashlib
+import json
 import os
+import re
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -20,11 +24,13 @@ from codegen import output  # noqa: E402
 
 
 def run_codegen(out, *arguments, cwd=REPOSITORY, command=("-m", "codegen")):
+    # The timeout only turns a run that waits forever into a failure.
     result = subprocess.run(
         [sys.executable, "-B", *command, "--out", out, *arguments],
         cwd=cwd,
         capture_output=True,
         text=True,
+        timeout=120,
     )
     return result.returncode, result.stderr
 
@@ -35,19 +41,84 @@ def read(path):
 
 
 def snapshot(directory):
-    """Every directory, file (with a digest of its bytes) and link below directory."""
+    """Every directory, file (with a digest of its bytes), link and other entry below directory;
+    only regular files are opened."""
     found = {}
     for parent, directories, names in os.walk(directory):
         for name in directories + names:
             path = os.path.join(parent, name)
-            if os.path.islink(path):
+            mode = os.lstat(path).st_mode
+            if stat.S_ISLNK(mode):
                 found[path] = "-> " + os.readlink(path)
-            elif os.path.isdir(path):
+            elif stat.S_ISDIR(mode):
                 found[path] = "directory"
-            else:
+            elif stat.S_ISREG(mode):
                 with open(path, "rb") as handle:
                     found[path] = hashlib.sha256(handle.read()).hexdigest()
+            else:
+                found[path] = "type %o" % stat.S_IFMT(mode)
     return found
+
+
+def replace(path, make):
+    """Removes the file or directory at path and has make(path) put something else there."""
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.rmtree(path)
+    else:
+        os.remove(path)
+    make(path)
+
+
+def write_bytes(data):
+    def make(path):
+        with open(path, "wb") as handle:
+            handle.write(data)
+
+    return make
+
+
+TAMSEL_HEADER = "src/generated/cli/image___tamsel___parser.h"
+REQUEST_DIRECTORY = "src/generated/image/vantor_protocol_request"
+
+# (case, the generated path replaced, what takes its place, the start of the path named)
+OUTPUT_TREE_FAULTS = [
+    ("a directory for a generated file", TAMSEL_HEADER, os.mkdir, TAMSEL_HEADER),
+    (
+        "a generated file that links to itself",
+        TAMSEL_HEADER,
+        lambda path: os.symlink(os.path.basename(path), path),
+        TAMSEL_HEADER,
+    ),
+    ("a file for a generated folder", REQUEST_DIRECTORY, write_bytes(b"// hand-made\n"), REQUEST_DIRECTORY + "/"),
+    ("bytes that are not UTF-8", TAMSEL_HEADER, write_bytes(b"// \xff\xfe\n"), TAMSEL_HEADER),
+    # Opening it would wait for a writer.
+    ("a FIFO for a generated file", TAMSEL_HEADER, os.mkfifo, TAMSEL_HEADER),
+]
+
+
+def c_literal_bytes(literal):
+    """The bytes that one C string literal stands for: an octal escape takes up to three digits, a
+    hexadecimal one every hexadecimal digit after it, and other characters their UTF-8 bytes."""
+    body = literal[1:-1]
+    result = bytearray()
+    at = 0
+    while at < len(body):
+        if body[at] != "\\":
+            result += body[at].encode("utf-8")
+            at += 1
+            continue
+        octal = re.match(r"[0-7]{1,3}", body[at + 1 :])
+        hexadecimal = re.match(r"x([0-9A-Fa-f]+)", body[at + 1 :])
+        if octal:
+            value, at = int(octal.group(), 8), at + 1 + octal.end()
+        elif hexadecimal:
+            value, at = int(hexadecimal.group(1), 16), at + 1 + hexadecimal.end()
+        else:
+            value, at = ord({"n": "\n", "t": "\t"}.get(body[at + 1], body[at + 1])), at + 2
+        if value > 0xFF:
+            raise ValueError("%s: an escape beyond a byte" % literal)
+        result.append(value)
+    return bytes(result)
 
 
 class CheckTest(unittest.TestCase):
@@ -161,6 +232,22 @@ class CheckTest(unittest.TestCase):
                     self.assertTrue(lines[0].startswith("codegen: " + link), errors)
                     self.assertEqual(snapshot(parent), before)
 
+    def test_what_is_no_text_file_in_a_generated_place_is_refused(self):
+        for case, relative, make, named in OUTPUT_TREE_FAULTS:
+            for arguments in ((), ("--check",)):
+                with self.subTest(case=case, arguments=arguments):
+                    out = os.path.join(tempfile.mkdtemp(dir=self.scratch), "root")
+                    shutil.copytree(self.generated, out)
+                    replace(os.path.join(out, relative), make)
+                    before = snapshot(out)
+
+                    status, errors = run_codegen(out, *arguments)
+                    self.assertEqual(status, 2, errors)
+                    lines = errors.splitlines()
+                    self.assertEqual(len(lines), 1, errors)
+                    self.assertTrue(lines[0].startswith("codegen: " + named), errors)
+                    self.assertEqual(snapshot(out), before)
+
     def test_a_path_that_is_not_plain_is_refused(self):
         # Schema names cannot make these any more; the last line of defence must hold anyway.
         tree = output.Tree("src/generated/cli")
@@ -179,6 +266,7 @@ class CheckTest(unittest.TestCase):
 IMAGE_FINGERPRINT = "d95b246cca0c3b04d105771d58246fa0e706a6d44ac97d6cb4bab99390a02582"
 REQUEST = "codegen/schemas/messages/vantor_protocol_request.json"
 PACKAGES = "codegen/schemas/messages/packages.json"
+PACKAGE_TABLE = read(os.path.join(REPOSITORY, PACKAGES))
 LONG_NUMBER = "1" * 5000
 
 ARCHIVE_INDEX = "codegen/schemas/records/image___archive_index.json"
@@ -194,6 +282,12 @@ def message_schema(members):
     return (
         '{"package": "image", "message": "vantor_protocol_request", "binary": "serialize",\n'
         ' "members": {%s}}\n' % members
+    )
+
+
+def new_message(name):
+    return "codegen/schemas/messages/%s.json" % name, (
+        '{"package": "image", "message": "%s", "binary": "parse", "members": {}}\n' % name
     )
 
 
@@ -359,11 +453,45 @@ FAULTY_SCHEMAS = [
     # Out of the generated directory, into the output root and beyond it.
     ("a module that climbs to the output root", TAMSEL, grammar(module="../../../evil")),
     ("a module that climbs out of the output root", TAMSEL, grammar(module="../../../../../evil")),
+    # Names that pass alone but meet another grammar's, a target or a folder of the build, or the
+    # generated code's own.
+    ("the prefix of another grammar", TAMSEL, grammar(prefix="image___extractor___")),
+    *[
+        ("a message named like the build's target msg_%s" % name, *new_message(name))
+        for name in ("support", "binary_support", "test_support", "test_codec", "misuse_probe", "round_trip_test")
+    ],
+    # A message's own test suites are named after its library.
+    ("a message whose test suite is the build's target msg_misuse_test", *new_message("misuse")),
+    ("a message whose library is another message's test suite", *new_message("vantor_protocol_reply_test")),
+    *[
+        ("a package named like the folder %s" % name, PACKAGES, PACKAGE_TABLE.replace('"image"', '"%s"' % name))
+        for name in ("support", "cli")
+    ],
+    *[
+        ("the namespace %s of the generated code" % name, PACKAGES, PACKAGE_TABLE.replace('"Image"', '"%s"' % name))
+        for name in ("Imp", "Meta", "Read", "Write")
+    ],
+    # Valid JSON text, but no Unicode text: it cannot be ordered by its UTF-8 bytes.
+    ("a member named by a lone surrogate", REQUEST, message_schema('"\\ud800": "text"')),
+    ("a variant named by a lone surrogate", REQUEST, message_schema('"type": {"group": {"\\ud800": {}}}')),
+    (
+        "help that is a lone surrogate",
+        TAMSEL,
+        grammar(elements='{"name": "file", "kind": "text", "help": "\\ud800"}'),
+    ),
+    # The error stays on one line.
+    (
+        "a schema file named with a line break",
+        "codegen/schemas/messages/a\nb.json",
+        "{",
+        "codegen/schemas/messages/a\\nb.json",
+    ),
 ]
 
 
 class GeneratorCopy:
-    """The generator copied into a scratch root, so that its schemas can be changed."""
+    """The generator copied into a scratch root, with the build files whose targets it keeps clear
+    of, so that its schemas can be changed."""
 
     def __init__(self, scratch):
         self.root = os.path.join(scratch, "repository")
@@ -372,6 +500,12 @@ class GeneratorCopy:
             os.path.join(self.root, "codegen"),
             ignore=shutil.ignore_patterns("__pycache__"),
         )
+        for top in ("src", "tests"):
+            for directory, _, names in os.walk(os.path.join(REPOSITORY, top)):
+                if output.BUILD_FILE in names:
+                    copied = os.path.join(self.root, os.path.relpath(directory, REPOSITORY))
+                    os.makedirs(copied, exist_ok=True)
+                    shutil.copy(os.path.join(directory, output.BUILD_FILE), copied)
 
     def write(self, relative, text):
         """Writes text to relative, which may be a schema folder that the file then replaces."""
@@ -418,6 +552,19 @@ class SchemaErrorTest(unittest.TestCase):
         declared = header.find("struct image___tamsel___root___op___go___peer_t {")
         self.assertNotEqual(declared, -1, header)
         self.assertLess(declared, header.index("  image___tamsel___root___op___go___peer_t peer;"))
+
+    def test_help_reaches_the_program_as_its_utf8_bytes(self):
+        # An escape followed by a digit, and characters of two, three and four bytes.
+        help_text = "café2 € 1 \U0001d11e \\ \"\n"
+        copy = GeneratorCopy(self.scratch)
+        copy.write(TAMSEL, grammar(elements='{"name": "file", "kind": "text", "help": %s}' % json.dumps(help_text)))
+        out = os.path.join(copy.root, "out")
+        self.assertEqual(copy.run(out), (0, ""))
+        source = read(os.path.join(out, "src/generated/cli/image___tamsel___parser.cpp"))
+        row = re.search(r"cli_usage_row\(0, (.*)\);", source)
+        self.assertIsNotNone(row, source)
+        literals = re.findall(r'"(?:[^"\\]|\\.)*"', row.group(1))
+        self.assertEqual(c_literal_bytes(literals[-1]), help_text.encode("utf-8"))
 
     def test_the_fingerprint_follows_the_package_table(self):
         copy = GeneratorCopy(self.scratch)
