@@ -410,7 +410,8 @@ void read_pattern_from_pipe(Buffer* buffer, uint64_t count) {
 // case runs in a child whose address space ends headroom above what it uses once it holds its
 // first bytes (not under AddressSanitizer, which needs a vast address space of its own). malloc
 // maps every block of 128 KiB or more there, as in a fresh process, so realloc needs only the
-// added bytes too.
+// added bytes too. A block that realloc grew large under the limit, with no room for a mapping,
+// keeps growing with realloc once the limit is lifted.
 TEST(BufferTest, LargeBlocksGrowWhereReallocGrewThem) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
@@ -424,6 +425,9 @@ TEST(BufferTest, LargeBlocksGrowWhereReallocGrewThem) {
     uint64_t expected_capacity;
     uint64_t peak_rise_below;  // resident memory the growth may add (a copy would exceed it)
     bool one_mapping;          // grown into one advised mapping where huge pages are offered
+    // Bytes of the pattern then stored under the limit, in a block grown exactly to fit them,
+    // after which the limit is lifted for the growth; 0: the growth runs under the limit.
+    uint64_t added_under_limit = 0;
   } cases[] = {
       {"a byte after 64 MiB, 70 MiB left", 64 * kMiB, 70 * kMiB,
        [](Buffer* buffer) {
@@ -454,6 +458,22 @@ TEST(BufferTest, LargeBlocksGrowWhereReallocGrewThem) {
          fill_pattern(buffer, 64 * kMiB);
        },
        64 * kMiB, 64 * kMiB, 96 * kMiB, true},
+      // 3 MiB grown to 24 MiB with 22 MiB left: only realloc finds room, and the block is malloc's.
+      {"a byte after 24 MiB that realloc took", 3 * kMiB, 22 * kMiB,
+       [](Buffer* buffer) {
+         const char byte = pattern_at(24 * kMiB);
+         buffer->append(&byte, 1);
+       },
+       24 * kMiB + 1, 48 * kMiB, 12 * kMiB, false, 21 * kMiB},
+      {"exact reserve after 24 MiB that realloc took", 3 * kMiB, 22 * kMiB,
+       [](Buffer* buffer) { buffer->reserve(24 * kMiB); }, 24 * kMiB, 48 * kMiB, 12 * kMiB, false, 21 * kMiB},
+      {"24 MiB that realloc took, released and taken again", 3 * kMiB, 22 * kMiB,
+       [](Buffer* buffer) {
+         buffer->release();
+         buffer->reserve(24 * kMiB);
+         fill_pattern(buffer, 24 * kMiB);
+       },
+       24 * kMiB, 24 * kMiB, 36 * kMiB, true, 21 * kMiB},
   };
   const bool huge = huge_pages_offered();
   for (const auto& c : cases) {
@@ -469,8 +489,23 @@ TEST(BufferTest, LargeBlocksGrowWhereReallocGrewThem) {
       }
       const uint64_t used = status_bytes("VmSize");
       if (used == 0) _exit(10);
-      struct rlimit limit = {used + c.headroom, used + c.headroom};
+      // The hard limit stays, so that the soft one can be lifted again.
+      struct rlimit limit;
+      if (getrlimit(RLIMIT_AS, &limit) != 0) _exit(11);
+      limit.rlim_cur = used + c.headroom;
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(11);
+      if (c.added_under_limit > 0) {
+        try {
+          buffer.reserve(c.added_under_limit);
+        } catch (const char*) {
+          _exit(18);
+        }
+        fill_pattern(&buffer, c.added_under_limit);
+        // A mapping taken despite the limit would leave nothing of malloc's to grow.
+        if (huge && one_advised_mapping(buffer)) _exit(18);
+        limit.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(11);
+      }
       const bool peak_known = reset_peak();
       const uint64_t before = status_bytes("VmRSS");
       try {
@@ -494,8 +529,8 @@ TEST(BufferTest, LargeBlocksGrowWhereReallocGrewThem) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     // 12: out of memory; 13: another capacity or length; 14: a byte lost or moved; 15: the
-    // stored bytes were held twice; 16: the block is no longer one advised mapping; others: the
-    // child could not be set up.
+    // stored bytes were held twice; 16: the block is no longer one advised mapping; 18: realloc
+    // did not take the block under the limit; others: the child could not be set up.
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "child status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -status);
   }

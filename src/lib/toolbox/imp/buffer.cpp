@@ -125,9 +125,12 @@ char* allocate(uint64_t bytes, bool* mapped) {
 char* reallocate(char* block, bool* mapped, uint64_t capacity, uint64_t stored, uint64_t bytes) {
 #if defined(MADV_HUGEPAGE) && defined(MREMAP_FIXED)
   if (*mapped) return remap_block(block, capacity, bytes);
-  if (takes_mapping(bytes)) {
-    // Leaving malloc copies the stored bytes once. When that needs more address space than there
-    // is, realloc decides, as it did before, and the block stays malloc's.
+  // Only a small block leaves malloc, its stored bytes copied once. A large one is malloc's only
+  // because no mapping could be had when it was taken or grew; moving it now would hold it
+  // twice, where realloc moves its pages.
+  if (capacity < kLargeBlock && takes_mapping(bytes)) {
+    // When the mapping needs more address space than there is, realloc decides, as it did
+    // before, and the block stays malloc's.
     char* grown = map_block(bytes);
     if (grown != nullptr) {
       if (stored > 0) memcpy(grown, block, stored);
