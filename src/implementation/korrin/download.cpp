@@ -159,7 +159,7 @@ void receive_object(socket_t* socket, const char* name, uint64_t size) {
       // A failed write or close shows in finalize, which is where a full disk ends the session.
       OutstreamPathImpl out(fs::path_t(name), file);
       object_download(socket, size, out.stream());
-      out.finalize();
+      guard.close_whole([&out] { out.finalize(); });
       return;
     }
   }

@@ -14,7 +14,7 @@ namespace korrin {
 // non-directory, or ends at anything but a regular file is refused with one line on standard
 // error and sets gv_status to 1 (a declined overwrite does not). The bytes of refused and kept
 // objects are drained, so the stream stays in step. From the open of an object's file until it
-// is closed, SIGINT names the object as not written and ends the program with status 1
+// is closed whole, SIGINT names the object as not written and ends the program with status 1
 // (ObjectWriteGuard); the file keeps what had reached it.
 //
 // Throws Error kind 10 when a file or directory cannot be created or a file not fully written

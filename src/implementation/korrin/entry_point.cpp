@@ -62,6 +62,23 @@ void append(const char* bytes, size_t count) {
   interrupted_length += count;
 }
 
+// Holds SIGINT back for its lifetime; one that arrives meanwhile is handled as it ends.
+class SigintHeld {
+ public:
+  SigintHeld() {
+    sigset_t sigint;
+    sigemptyset(&sigint);
+    sigaddset(&sigint, SIGINT);
+    sigprocmask(SIG_BLOCK, &sigint, &previous_);
+  }
+  ~SigintHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SigintHeld(const SigintHeld&) = delete;
+  SigintHeld& operator=(const SigintHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 }  // namespace
 
 ObjectWriteGuard::ObjectWriteGuard(const char* name) {
@@ -74,10 +91,25 @@ ObjectWriteGuard::ObjectWriteGuard(const char* name) {
   object_open.store(true, std::memory_order_release);
 }
 
-ObjectWriteGuard::~ObjectWriteGuard() {
+ObjectWriteGuard::~ObjectWriteGuard() { lower(); }
+
+void ObjectWriteGuard::lower() {
+  // Release: a gv_status set before is what the handler's ordinary path ends with.
   object_open.store(false, std::memory_order_release);
   // The next guard's line must not be written before the flag is seen clear.
   std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void ObjectWriteGuard::close_whole(const std::function<void()>& close) {
+  SigintHeld held;
+  try {
+    close();
+  } catch (...) {
+    // Not whole: the status must say so before SIGINT is let in.
+    gv_status = 1;
+    throw;
+  }
+  lower();
 }
 
 const level2_f shell_callback = client__cli;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
 
 namespace korrin {
 
@@ -35,7 +36,7 @@ extern volatile sig_atomic_t gv_status;
 // SIGINT ends the program with 0.
 extern volatile sig_atomic_t gv_shell_started;
 
-// Marks an object's file as being written for the guard's lifetime: SIGINT then writes
+// Marks an object's file as being written while the guard is raised: SIGINT then writes
 // "Object '<name>' not written: interrupted\n" on standard error and ends the program with
 // status 1 in any mode, since the file holds neither its old content nor the whole object. The
 // line is formatted by the constructor, before the handler can see it; a name longer than a
@@ -46,6 +47,17 @@ class ObjectWriteGuard {
   ~ObjectWriteGuard();
   ObjectWriteGuard(const ObjectWriteGuard&) = delete;
   ObjectWriteGuard& operator=(const ObjectWriteGuard&) = delete;
+
+  // SIGINT takes its ordinary path, which ends with gv_status: a caller that lowers the guard
+  // on a failure sets gv_status first.
+  void lower();
+
+  // Runs close, the last flush and the close of the object's file, with SIGINT held back, and
+  // lowers the guard before SIGINT is let in again: an interrupt that arrives during the close
+  // finds the file whole and takes the ordinary path, and none names the object. When close
+  // throws, the file is not whole: gv_status is set to 1 first and SIGINT is let in with the
+  // guard still raised. REQUIRES: the guard is raised.
+  void close_whole(const std::function<void()>& close);
 };
 
 }  // namespace korrin
