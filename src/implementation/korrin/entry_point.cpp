@@ -27,8 +27,8 @@ constexpr char kInterruptedTail[] = "' not written: interrupted\n";
 // An object's name comes in one message, so it always fits whole.
 constexpr size_t kInterruptedNameRoom = SOCKET_MSG_MAX_LENGTH;
 
-// The line of the object being written. Filled while object_open is clear and left alone while
-// it is set, so that the handler never sees it half written.
+// The line of the object under the guard. Filled while object_open is clear and left alone
+// while it is set, so that the handler never sees it half written.
 char interrupted_text[sizeof(kInterruptedHead) - 1 + kInterruptedNameRoom + sizeof(kInterruptedTail) - 1];
 size_t interrupted_length = 0;
 // An atomic, not a volatile sig_atomic_t: only its release and acquire order the line's plain
@@ -99,6 +99,8 @@ void ObjectWriteGuard::lower() {
   // The next guard's line must not be written before the flag is seen clear.
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
+
+void ObjectWriteGuard::reraise() { object_open.store(true, std::memory_order_release); }
 
 void ObjectWriteGuard::close_whole(const std::function<void()>& close) {
   SigintHeld held;

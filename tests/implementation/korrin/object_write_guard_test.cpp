@@ -59,6 +59,19 @@ const GuardCase kGuardCases[] = {
        interrupt();
      },
      1, false},
+    {"WhileLowered", 0,
+     [](ObjectWriteGuard* guard) {
+       guard->lower();
+       interrupt();
+     },
+     0, false},
+    {"RaisedAgain", 0,
+     [](ObjectWriteGuard* guard) {
+       guard->lower();
+       guard->reraise();
+       interrupt();
+     },
+     1, true},
 };
 
 class ObjectWriteGuardTest : public ::testing::TestWithParam<GuardCase> {};
