@@ -77,17 +77,26 @@ void receive_raw(socket_t* socket, uint64_t size, Outstream* sink) {
   }
 }
 
+// SIGINT during the bytes may end the program with _exit, which drops what stdio holds: the
+// notice is flushed first.
+void show_object_notice(object_msg::Read::Cobject object, const cache_t* cache) {
+  display_object_notice(object, cache);
+  fflush(stdout);
+}
+
 void handle_object(socket_t* socket, cache_t* cache, object_msg::Read::Cobject object,
                    const object_f& on_object) {
-  display_object_notice(object, cache);
-  // SIGINT during the bytes may end the program with _exit, which drops what stdio holds.
-  fflush(stdout);
-  if (on_object) {
-    on_object(object);
-  } else {
+  if (!on_object) {
+    show_object_notice(object, cache);
     // Drained, not collected: a server announcing a huge size must not exhaust memory.
     object_discard(socket, object.get_size());
+    return;
   }
+  // An announced object that is not written has failed; the window opens where the notice is
+  // printed, whether or not the options show it.
+  ObjectWriteGuard guard(object.get_name());
+  show_object_notice(object, cache);
+  on_object(object, &guard);
 }
 
 // Handles the messages that have arrived, one after each wait that finds the socket ready,

@@ -61,7 +61,9 @@ using level2_f = std::function<void(socket_t*, cache_t*)>;
 // Receives the message of the Error that ended a connection; lent for the call.
 using error_f = std::function<void(const char* message)>;
 // Receives one object announcement; must take exactly its size in raw bytes off the socket.
-using object_f = std::function<void(object_msg::Read::Cobject)>;
+// The object's guard is raised, from before its notice; the callback lowers it where the
+// object is kept out of its file on purpose, and closes the file through it.
+using object_f = std::function<void(object_msg::Read::Cobject, ObjectWriteGuard*)>;
 // Called for the end-of-objects message.
 using end_f = std::function<void()>;
 
@@ -90,7 +92,9 @@ bool on_lvl1_message(socket_t* socket);
 // Receives and handles one stack management object: information goes through the display rules
 // (which may update cache and throw Error "stack shutdown"), an object announcement is shown,
 // standard output flushed, and its bytes go to on_object or, when that is empty, are read and
-// dropped; end-of-objects calls on_end. Either callback may be empty.
+// dropped; end-of-objects calls on_end. Either callback may be empty. An object for on_object
+// is under an ObjectWriteGuard from before its notice (which may wait on a full standard
+// output) until on_object returns.
 void on_lvl2_message(socket_t* socket, cache_t* cache, const object_f& on_object,
                      const end_f& on_end);
 

@@ -144,27 +144,32 @@ bool confirm_overwrite() {
   return have_first && (first | 0x20) == 'y';
 }
 
-void receive_object(socket_t* socket, const char* name, uint64_t size) {
+void receive_object(socket_t* socket, const char* name, uint64_t size, ObjectWriteGuard* guard) {
   target_t target;
   bool writable = find_target(name, &target);
-  if (writable && target.exists && !confirm_overwrite()) {
-    object_discard(socket, size);
-    return;
+  if (writable && target.exists) {
+    // The old file is intact while the question waits, and stays so when it is declined.
+    guard->lower();
+    if (!confirm_overwrite()) {
+      object_discard(socket, size);
+      return;
+    }
+    guard->reraise();
   }
   if (writable) {
-    // From the open, which truncates, until the close the file is neither old nor new.
-    ObjectWriteGuard guard(name);
     FILE* file = nullptr;
     if (open_target(name, &target, &file)) {
       // A failed write or close shows in finalize, which is where a full disk ends the session.
       OutstreamPathImpl out(fs::path_t(name), file);
       object_download(socket, size, out.stream());
-      out.finalize();
+      guard->close_whole([&out] { out.finalize(); });
       return;
     }
   }
   // The session goes on for the other objects, but a script must see that files are missing.
   gv_status = 1;
+  // Its refusal names the object; SIGINT from here ends with the status just set.
+  guard->lower();
   Runtime.error("Object '%s' not written: %s\n", name, target.refusal.c_str());
   object_discard(socket, size);
 }
@@ -176,8 +181,14 @@ void download_instance(socket_t* socket, cache_t* cache, const char* system) {
     command.setto_instance_download__type().set_system_name(system);
   });
   bool downloading = true;
-  const object_f on_object = [socket](object_msg::Read::Cobject object) {
-    receive_object(socket, object.get_name(), object.get_size());
+  const object_f on_object = [socket](object_msg::Read::Cobject object, ObjectWriteGuard* guard) {
+    try {
+      receive_object(socket, object.get_name(), object.get_size(), guard);
+    } catch (...) {
+      // Before the guard goes down: SIGINT while the error travels must not end the run with 0.
+      gv_status = 1;
+      throw;
+    }
   };
   const end_f on_end = [&downloading] { downloading = false; };
   while (downloading) on_lvl2_message(socket, cache, on_object, on_end);

@@ -13,12 +13,14 @@ namespace korrin {
 // that is empty, absolute, holds a ".." component, leads through a symbolic link or a
 // non-directory, or ends at anything but a regular file is refused with one line on standard
 // error and sets gv_status to 1 (a declined overwrite does not). The bytes of refused and kept
-// objects are drained, so the stream stays in step. From the open of an object's file until it
-// is closed, SIGINT names the object as not written and ends the program with status 1
-// (ObjectWriteGuard); the file keeps what had reached it.
+// objects are drained, so the stream stays in step. From an object's notice until its file is
+// closed whole, SIGINT names the object as not written and ends the program with status 1
+// (ObjectWriteGuard); the file keeps what had reached it. While the overwrite question waits and
+// while a declined or refused object is drained, SIGINT takes its ordinary path.
 //
 // Throws Error kind 10 when a file or directory cannot be created or a file not fully written
-// (the connection then ends); errors of the received messages pass through.
+// (the connection then ends); errors of the received messages pass through. Every error that
+// leaves an object has set gv_status to 1 first.
 // REQUIRES: system is not null; socket and cache are the upgraded connection's own.
 void download_instance(socket_t* socket, cache_t* cache, const char* system);
 

@@ -27,11 +27,14 @@ constexpr char kInterruptedTail[] = "' not written: interrupted\n";
 // An object's name comes in one message, so it always fits whole.
 constexpr size_t kInterruptedNameRoom = SOCKET_MSG_MAX_LENGTH;
 
-// The line of the object being written. Filled while object_open is 0 and left alone while it
-// is set, so that the handler never sees it half written.
+// The line of the object under the guard. Filled while object_open is clear and left alone
+// while it is set, so that the handler never sees it half written.
 char interrupted_text[sizeof(kInterruptedHead) - 1 + kInterruptedNameRoom + sizeof(kInterruptedTail) - 1];
 size_t interrupted_length = 0;
-volatile sig_atomic_t object_open = 0;
+// An atomic, not a volatile sig_atomic_t: only its release and acquire order the line's plain
+// stores before the handler's reads. Lock-free, or the handler could not touch it.
+std::atomic<bool> object_open{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the SIGINT handler reads object_open");
 
 void write_stderr(const char* text, size_t length) {
   while (length > 0) {
@@ -42,11 +45,11 @@ void write_stderr(const char* text, size_t length) {
   }
 }
 
-// Touches only volatile sig_atomic_t objects, and the object's line once object_open says that
-// it is complete; writes with write(2) and ends with _exit, both safe in a handler.
+// Touches only volatile sig_atomic_t objects, the lock-free object_open, and the object's line
+// once object_open says that it is complete; writes with write(2) and ends with _exit, both safe
+// in a handler.
 void on_sigint(int) {
-  if (object_open != 0) {
-    std::atomic_signal_fence(std::memory_order_acquire);
+  if (object_open.load(std::memory_order_acquire)) {
     write_stderr(interrupted_text, interrupted_length);
     _exit(1);
   }
@@ -59,24 +62,56 @@ void append(const char* bytes, size_t count) {
   interrupted_length += count;
 }
 
+// Holds SIGINT back for its lifetime; one that arrives meanwhile is handled as it ends.
+class SigintHeld {
+ public:
+  SigintHeld() {
+    sigset_t sigint;
+    sigemptyset(&sigint);
+    sigaddset(&sigint, SIGINT);
+    sigprocmask(SIG_BLOCK, &sigint, &previous_);
+  }
+  ~SigintHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SigintHeld(const SigintHeld&) = delete;
+  SigintHeld& operator=(const SigintHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 }  // namespace
 
 ObjectWriteGuard::ObjectWriteGuard(const char* name) {
-  TOOLBOX_CHECK(object_open == 0);
+  TOOLBOX_CHECK(!object_open.load(std::memory_order_relaxed));
   interrupted_length = 0;
   append(kInterruptedHead, sizeof(kInterruptedHead) - 1);
   append(name, strnlen(name, kInterruptedNameRoom));
   append(kInterruptedTail, sizeof(kInterruptedTail) - 1);
-  // The compiler must not move the line's stores past the flag: the handler reads them once it
-  // sees the flag set.
-  std::atomic_signal_fence(std::memory_order_release);
-  object_open = 1;
+  // Release: the line is complete before the handler can see the flag.
+  object_open.store(true, std::memory_order_release);
 }
 
-ObjectWriteGuard::~ObjectWriteGuard() {
-  object_open = 0;
-  // Nor may the next guard's stores move before this one's flag is cleared.
+ObjectWriteGuard::~ObjectWriteGuard() { lower(); }
+
+void ObjectWriteGuard::lower() {
+  // Release: a gv_status set before is what the handler's ordinary path ends with.
+  object_open.store(false, std::memory_order_release);
+  // The next guard's line must not be written before the flag is seen clear.
   std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void ObjectWriteGuard::reraise() { object_open.store(true, std::memory_order_release); }
+
+void ObjectWriteGuard::close_whole(const std::function<void()>& close) {
+  SigintHeld held;
+  try {
+    close();
+  } catch (...) {
+    // Not whole: the status must say so before SIGINT is let in.
+    gv_status = 1;
+    throw;
+  }
+  lower();
 }
 
 const level2_f shell_callback = client__cli;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
 
 namespace korrin {
 
@@ -35,17 +36,33 @@ extern volatile sig_atomic_t gv_status;
 // SIGINT ends the program with 0.
 extern volatile sig_atomic_t gv_shell_started;
 
-// Marks an object's file as being written for the guard's lifetime: SIGINT then writes
-// "Object '<name>' not written: interrupted\n" on standard error and ends the program with
-// status 1 in any mode, since the file holds neither its old content nor the whole object. The
-// line is formatted by the constructor, before the handler can see it; a name longer than a
-// message could carry is cut in it. REQUIRES: name is not null; no other guard is alive.
+// Marks an announced object of a download as failed-if-interrupted while it is raised: SIGINT
+// then writes "Object '<name>' not written: interrupted\n" on standard error and ends the
+// program with status 1 in any mode, since the object's file is not whole (absent, cut short or
+// still the old one). Raised from before the object's notice until its file is closed whole;
+// lowered where the object is kept out of its file on purpose (the overwrite question, a
+// declined or refused object), where SIGINT takes its ordinary path. The line is formatted by
+// the constructor, before the handler can see it; a name longer than a message could carry is
+// cut in it. REQUIRES: name is not null; no other guard is alive.
 class ObjectWriteGuard {
  public:
   explicit ObjectWriteGuard(const char* name);
   ~ObjectWriteGuard();
   ObjectWriteGuard(const ObjectWriteGuard&) = delete;
   ObjectWriteGuard& operator=(const ObjectWriteGuard&) = delete;
+
+  // SIGINT takes its ordinary path, which ends with gv_status, until reraise(): a caller that
+  // lowers the guard on a failure sets gv_status first.
+  void lower();
+  // Raised again, with the line of the constructor.
+  void reraise();
+
+  // Runs close, the last flush and the close of the object's file, with SIGINT held back, and
+  // lowers the guard before SIGINT is let in again: an interrupt that arrives during the close
+  // finds the file whole and takes the ordinary path, and none names the object. When close
+  // throws, the file is not whole: gv_status is set to 1 first and SIGINT is let in with the
+  // guard still raised. REQUIRES: the guard is raised.
+  void close_whole(const std::function<void()>& close);
 };
 
 }  // namespace korrin

@@ -300,72 +300,127 @@ const InterruptCase kInterrupts[] = {
 INSTANTIATE_TEST_SUITE_P(KorrinDownload, InterruptAfterDownloadTest, ::testing::ValuesIn(kInterrupts),
                          [](const ::testing::TestParamInfo<InterruptCase>& info) { return info.param.label; });
 
-struct MidObjectCase {
-  const char* label;
-  const char* old_content;  // the file before the download, null: none
-  const char* answer;       // to the overwrite question
-  bool written;             // the object's bytes go to the file
+// Where korrin is held when SIGINT comes, in the life of the second object of a download. The
+// first object is always written whole before it.
+enum class Hold {
+  at_its_notice,     // its notice waits on a full standard output: its file is not open yet
+  in_its_bytes,      // receiving its bytes, which go to its file or are drained
+  after_the_first,   // the first file has just been closed whole; nothing more is announced
 };
 
-void PrintTo(const MidObjectCase& c, std::ostream* os) { *os << c.label; }
+enum class Left { absent, old, cut_short };
 
-class InterruptMidObjectTest : public ::testing::TestWithParam<MidObjectCase> {};
+struct ObjectInterruptCase {
+  const char* label;
+  Hold hold;
+  const char* old_content;  // the second object's file before the download, null: none
+  const char* answer;       // to its overwrite question
+  int status;
+  bool named;               // its "not written: interrupted" line on standard error
+  Left left;                // its file afterwards
+};
 
-// SIGINT while an object's bytes go to its file fails the run: the file is cut short, so the
-// object is named on standard error and the status is 1 whatever the session's status was. Its
-// notice, on a pipe, is not lost. An object whose bytes are only drained leaves no file half
-// written, and SIGINT there ends the shell as anywhere else. The whole object before the
-// interrupted one shows that a closed file no longer counts.
-TEST_P(InterruptMidObjectTest, FailsTheRunOnlyWhileAFileIsWritten) {
-  const MidObjectCase& c = GetParam();
+void PrintTo(const ObjectInterruptCase& c, std::ostream* os) { *os << c.label; }
+
+class InterruptDuringAnObjectTest : public ::testing::TestWithParam<ObjectInterruptCase> {};
+
+// From its notice until its file is closed whole an announced object fails the run when SIGINT
+// comes: it is named on standard error and the status is 1 whatever the session's status was.
+// Its notice, on a pipe, is not lost. An object whose bytes are only drained leaves no file half
+// written, and a file closed whole no longer counts: SIGINT there ends the shell as anywhere
+// else, and no line names the first object in any row.
+TEST_P(InterruptDuringAnObjectTest, FailsTheRunOnlyForAnObjectNotYetWritten) {
+  const ObjectInterruptCase& c = GetParam();
   test_support::TempDir work;
-  if (c.old_content != nullptr) test_support::write_file(work.file("big.bin"), c.old_content);
+  // Held at the second notice through the first object's question: standard output is filled
+  // while korrin waits for the answer.
+  const bool first_exists = c.hold == Hold::at_its_notice;
+  if (first_exists) test_support::write_file(work.file("first.txt"), "old first");
+  if (c.old_content != nullptr) {
+    ASSERT_EQ(mkdir(work.file("dir").c_str(), 0777), 0);
+    test_support::write_file(work.file("dir/big.bin"), c.old_content);
+  }
   const Bytes data(4096, 'd');
   const Bytes sent = data.substr(0, 1000);
+  Script script = until_download().send_frame(wire::object("first.txt", 5)).send_raw("first");
+  if (c.hold != Hold::after_the_first) script.send_frame(wire::object("dir/big.bin", data.size())).send_raw(sent);
   AppServer server;
-  server.start({until_download()
-                    .send_frame(wire::object("first.txt", 5))
-                    .send_raw("first")
-                    .send_frame(wire::object("big.bin", data.size()))
-                    .send_raw(sent)});
+  server.start({script});
   test_support::ProcessOptions options;
   options.cwd = work.path();
   test_support::Subprocess korrin(korrin_command(server, {"select", "web"}), options);
   ASSERT_TRUE(korrin.wait_for_stdout(kIdleLine + kPrompt));
   korrin.write_stdin("download app\n");
-  std::string expected_out = kIdleLine + kPrompt + notice("first.txt", 5) + notice("big.bin", data.size());
-  if (c.old_content != nullptr) {
+  std::string expected_out = kIdleLine + kPrompt + notice("first.txt", 5);
+  std::string filler;
+  if (first_exists) {
     expected_out += kQuestion;
     ASSERT_TRUE(korrin.wait_for_stdout(expected_out));
-    korrin.write_stdin(c.answer);
+    filler = fill_stdout_pipe(korrin.pid());
+    write_stdin_only(korrin.pid(), "y\n");
   }
-  ASSERT_TRUE(korrin.wait_for_stdout(expected_out));
-  ASSERT_TRUE(wait_until_receiving(korrin.pid()));
+  ASSERT_TRUE(wait_until_file_holds(work.file("first.txt"), "first"));
+  switch (c.hold) {
+    case Hold::at_its_notice:
+      ASSERT_TRUE(wait_until_writing_stdout(korrin.pid()));
+      break;
+    case Hold::in_its_bytes:
+      expected_out += notice("dir/big.bin", data.size());
+      if (c.old_content != nullptr) {
+        expected_out += kQuestion;
+        ASSERT_TRUE(korrin.wait_for_stdout(expected_out));
+        korrin.write_stdin(c.answer);
+      }
+      ASSERT_TRUE(korrin.wait_for_stdout(expected_out));
+      ASSERT_TRUE(wait_until_receiving(korrin.pid()));
+      break;
+    case Hold::after_the_first:
+      break;
+  }
   korrin.send_signal(SIGINT);
   test_support::ProcessResult result = korrin.wait();
   server.finish();
   ASSERT_TRUE(result.exited) << "ended by signal " << result.status;
-  EXPECT_EQ(result.status, c.written ? 1 : 0);
-  EXPECT_EQ(result.out, expected_out);
-  EXPECT_EQ(result.err, c.written ? refused("big.bin", "interrupted") : "");
+  EXPECT_EQ(result.status, c.status);
+  std::string out = result.out;
+  if (!filler.empty()) {
+    // Compared apart, so that a failure stays readable.
+    EXPECT_TRUE(out.compare(expected_out.size(), filler.size(), filler) == 0);
+    out.erase(expected_out.size(), filler.size());
+    // The test drains the pipe while korrin ends: the held notice may get out before the signal
+    // is handled.
+    if (out == expected_out + notice("dir/big.bin", data.size())) out = expected_out;
+  }
+  EXPECT_EQ(out, expected_out);
+  EXPECT_EQ(result.err, c.named ? refused("dir/big.bin", "interrupted") : "");
   EXPECT_EQ(test_support::read_file(work.file("first.txt")), "first");
-  const std::string left = test_support::read_file(work.file("big.bin"));
-  if (c.written) {
-    // What had reached the file stays, as after any write that failed.
-    EXPECT_EQ(left, sent.substr(0, left.size()));
-  } else {
-    EXPECT_EQ(left, c.old_content);
+  switch (c.left) {
+    case Left::absent:
+      // Not even its directory: korrin never got as far as looking for the file.
+      EXPECT_FALSE(exists(work.file("dir")));
+      break;
+    case Left::old:
+      EXPECT_EQ(test_support::read_file(work.file("dir/big.bin")), c.old_content);
+      break;
+    case Left::cut_short: {
+      // What had reached the file stays, as after any write that failed.
+      const std::string left = test_support::read_file(work.file("dir/big.bin"));
+      EXPECT_EQ(left, sent.substr(0, left.size()));
+      break;
+    }
   }
 }
 
-const MidObjectCase kMidObject[] = {
-    {"NewFile", nullptr, "", true},
-    {"OverwriteAnsweredYes", "old content", "y\n", true},
-    {"OverwriteDeclined", "old content", "n\n", false},
+const ObjectInterruptCase kObjectInterrupts[] = {
+    {"AtItsNotice", Hold::at_its_notice, nullptr, "", 1, true, Left::absent},
+    {"InItsBytesToANewFile", Hold::in_its_bytes, nullptr, "", 1, true, Left::cut_short},
+    {"InItsBytesOverAnsweredYes", Hold::in_its_bytes, "old content", "y\n", 1, true, Left::cut_short},
+    {"InItsBytesDrainedAfterNo", Hold::in_its_bytes, "old content", "n\n", 0, false, Left::old},
+    {"AfterTheFirstIsClosedWhole", Hold::after_the_first, nullptr, "", 0, false, Left::absent},
 };
 
-INSTANTIATE_TEST_SUITE_P(KorrinDownload, InterruptMidObjectTest, ::testing::ValuesIn(kMidObject),
-                         [](const ::testing::TestParamInfo<MidObjectCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(KorrinDownload, InterruptDuringAnObjectTest, ::testing::ValuesIn(kObjectInterrupts),
+                         [](const ::testing::TestParamInfo<ObjectInterruptCase>& info) { return info.param.label; });
 
 // A file that cannot be opened is no refusal but a failure of the session.
 TEST(KorrinDownload, FileThatCannotBeOpenedEndsTheSession) {

@@ -142,7 +142,7 @@ TEST_F(Engine, ObjectBytesReachTheObjectCallbacksStream) {
             while (downloading) {
               on_lvl2_message(
                   socket, cache,
-                  [&](object_msg::Read::Cobject announced) {
+                  [&](object_msg::Read::Cobject announced, ObjectWriteGuard*) {
                     OutstreamMemImpl data(0);
                     object_download(socket, announced.get_size(), data.stream());
                     data.finalize(false);

@@ -45,14 +45,18 @@ Session run_session(std::vector<Script> scripts, const std::vector<std::string>&
 
 namespace {
 
-bool wait_until_in_syscall(pid_t pid, const std::vector<long>& numbers, int timeout_seconds) {
+// With descriptor not -1, only a call whose first argument is that descriptor counts.
+bool wait_until_in_syscall(pid_t pid, const std::vector<long>& numbers, int timeout_seconds, int descriptor = -1) {
   const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
   for (int i = 0; i < timeout_seconds * 100; ++i) {
-    // "running" while the process is not in a system call: no number.
+    // "running" while the process is not in a system call: no number. Arguments follow in hex.
     const std::string line = test_support::read_file(path);
     char* end = nullptr;
     long number = strtol(line.c_str(), &end, 10);
-    if (end != line.c_str() && std::find(numbers.begin(), numbers.end(), number) != numbers.end()) return true;
+    if (end != line.c_str() && std::find(numbers.begin(), numbers.end(), number) != numbers.end() &&
+        (descriptor < 0 || strtol(end, nullptr, 16) == descriptor)) {
+      return true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
@@ -77,6 +81,53 @@ bool wait_until_writing(pid_t pid, int timeout_seconds) {
   return wait_until_in_syscall(pid, {SYS_write}, timeout_seconds);
 }
 
+bool wait_until_writing_stdout(pid_t pid, int timeout_seconds) {
+  return wait_until_in_syscall(pid, {SYS_write}, timeout_seconds, STDOUT_FILENO);
+}
+
+bool wait_until_file_holds(const std::string& path, const std::string& content, int timeout_seconds) {
+  for (int i = 0; i < timeout_seconds * 100; ++i) {
+    if (test_support::read_file(path) == content) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+namespace {
+
+// Writes to fd (non-blocking) until it refuses one more byte; returns the count written. Byte by
+// byte at the end: a pipe may refuse a block and still have room for a short line.
+size_t fill_pipe(int fd, char filler) {
+  size_t written = 0;
+  const std::string block(4096, filler);
+  for (ssize_t count; (count = write(fd, block.data(), block.size())) > 0;) written += static_cast<size_t>(count);
+  while (write(fd, &filler, 1) == 1) ++written;
+  EXPECT_EQ(errno, EAGAIN);
+  return written;
+}
+
+}  // namespace
+
+std::string fill_stdout_pipe(pid_t pid) {
+  // A descriptor of its own on the same pipe, so that O_NONBLOCK leaves the process's alone.
+  const std::string path = "/proc/" + std::to_string(pid) + "/fd/1";
+  int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << path;
+  if (fd < 0) return "";
+  const char filler = '#';
+  const size_t written = fill_pipe(fd, filler);
+  close(fd);
+  return std::string(written, filler);
+}
+
+void write_stdin_only(pid_t pid, const std::string& text) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/fd/0";
+  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << path;
+  EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size())) << path;
+  close(fd);
+}
+
 FullStderr::FullStderr() : path_(dir_.file("stderr")) {
   EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0) << path_;
   // Kept open: without a reader the writer's open would wait, and the bytes would go.
@@ -84,13 +135,7 @@ FullStderr::FullStderr() : path_(dir_.file("stderr")) {
   EXPECT_GE(read_fd_, 0) << path_;
   int write_fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   EXPECT_GE(write_fd, 0) << path_;
-  // Byte by byte at the end: a pipe may refuse a block and still have room for a short line.
-  const std::string block(4096, 'x');
-  while (write(write_fd, block.data(), block.size()) > 0) {
-  }
-  while (write(write_fd, "x", 1) == 1) {
-  }
-  EXPECT_EQ(errno, EAGAIN);
+  fill_pipe(write_fd, 'x');
   close(write_fd);
 }
 

@@ -42,6 +42,21 @@ bool wait_until_receiving(pid_t pid, int timeout_seconds = 30);
 
 // True once process pid is blocked writing to a descriptor.
 bool wait_until_writing(pid_t pid, int timeout_seconds = 30);
+// True once process pid is blocked writing to its standard output.
+bool wait_until_writing_stdout(pid_t pid, int timeout_seconds = 30);
+
+// True once the file at path holds exactly content.
+bool wait_until_file_holds(const std::string& path, const std::string& content, int timeout_seconds = 30);
+
+// Fills the pipe on process pid's standard output until not one more byte fits, so that pid's
+// next write there waits for the test to read it: how a test holds korrin at a line that it
+// flushes. Returns what it wrote, which the test then reads among korrin's output.
+std::string fill_stdout_pipe(pid_t pid);
+
+// Writes text to process pid's standard input through a descriptor of the test's own. Unlike
+// Subprocess::write_stdin it reads none of the process's output, so a pipe that the test filled
+// stays full. REQUIRES: text fits in the pipe.
+void write_stdin_only(pid_t pid, const std::string& text);
 
 // A FIFO for korrin's standard error that is full before korrin starts, so that korrin blocks in
 // the write of its first line there for as long as the object lives: a test can then send a
