@@ -40,6 +40,17 @@ def read(path):
         return handle.read()
 
 
+def assert_refused_in_one_line(test, result, start, tree, before):
+    """A refusal: status 2, one line that starts with start, and tree as it was before."""
+    status, errors = result
+    test.assertEqual(status, 2, errors)
+    test.assertNotIn("Traceback", errors)
+    lines = errors.splitlines()
+    test.assertEqual(len(lines), 1, errors)
+    test.assertTrue(lines[0].startswith(start), errors)
+    test.assertEqual(snapshot(tree), before)
+
+
 def snapshot(directory):
     """Every directory, file (with a digest of its bytes), link and other entry below directory;
     only regular files are opened."""
@@ -225,12 +236,8 @@ class CheckTest(unittest.TestCase):
                     os.symlink(os.path.join(parent, target), path)
                     before = snapshot(parent)
 
-                    status, errors = run_codegen(out, *arguments)
-                    self.assertEqual(status, 2, errors)
-                    lines = errors.splitlines()
-                    self.assertEqual(len(lines), 1, errors)
-                    self.assertTrue(lines[0].startswith("codegen: " + link), errors)
-                    self.assertEqual(snapshot(parent), before)
+                    result = run_codegen(out, *arguments)
+                    assert_refused_in_one_line(self, result, "codegen: " + link, parent, before)
 
     def test_what_is_no_text_file_in_a_generated_place_is_refused(self):
         for case, relative, make, named in OUTPUT_TREE_FAULTS:
@@ -241,12 +248,8 @@ class CheckTest(unittest.TestCase):
                     replace(os.path.join(out, relative), make)
                     before = snapshot(out)
 
-                    status, errors = run_codegen(out, *arguments)
-                    self.assertEqual(status, 2, errors)
-                    lines = errors.splitlines()
-                    self.assertEqual(len(lines), 1, errors)
-                    self.assertTrue(lines[0].startswith("codegen: " + named), errors)
-                    self.assertEqual(snapshot(out), before)
+                    result = run_codegen(out, *arguments)
+                    assert_refused_in_one_line(self, result, "codegen: " + named, out, before)
 
     def test_a_path_that_is_not_plain_is_refused(self):
         # Schema names cannot make these any more; the last line of defence must hold anyway.
@@ -534,13 +537,8 @@ class SchemaErrorTest(unittest.TestCase):
                     copy = GeneratorCopy(parent)
                     copy.write(relative, text)
                     before = snapshot(parent)
-                    status, errors = copy.run(os.path.join(copy.root, "out"), *arguments)
-                    self.assertEqual(status, 2, errors)
-                    self.assertNotIn("Traceback", errors)
-                    lines = errors.splitlines()
-                    self.assertEqual(len(lines), 1, errors)
-                    self.assertTrue(lines[0].startswith("codegen: %s: " % named), errors)
-                    self.assertEqual(snapshot(parent), before)
+                    result = copy.run(os.path.join(copy.root, "out"), *arguments)
+                    assert_refused_in_one_line(self, result, "codegen: %s: " % named, parent, before)
 
     def test_a_socket_inside_an_alternative_gets_its_record(self):
         copy = GeneratorCopy(self.scratch)
