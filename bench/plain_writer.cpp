@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
 
   int fd = connect_loopback(argv[1]);
   if (fd < 0) return 1;
-  char* held = nullptr;
+  // Never freed, as freeing would be timed too; static, so that LeakSanitizer sees it held.
+  static char* held = nullptr;
   size_t held_size = 0;
   double read_seconds = 0;
   if (whole && !read_whole(image, &held, &held_size, resident, &read_seconds)) return 1;

@@ -28,43 +28,54 @@ import sys
 import tempfile
 import time
 
-from bench_support import built, cannot_run, run_main, verdict
+from bench_support import built, cannot_run, child, run_main, verdict
 
 
-def start_sink(build, *arguments):
-    sink = subprocess.Popen([os.path.join(build, "bench_sink"), *arguments],
-                            stdout=subprocess.PIPE, text=True)
+# After the client's run, the sink has only to close its connection.
+SINK_END_SECONDS = 30
+
+
+def sink_port(sink):
+    """The port that a started bench_sink listens on; status 2 when it did not start."""
     line = sink.stdout.readline().split()
     if len(line) != 2 or line[0] != "port":
-        sink.kill()
         cannot_run("bench_sink did not start")
-    return sink, line[1]
+    return line[1]
 
 
 def timed(command, stdout=subprocess.DEVNULL):
     """Runs command; returns (seconds, peak resident KiB)."""
     started = time.perf_counter()
-    child = subprocess.Popen(command, stdout=stdout, stdin=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
-    elapsed = time.perf_counter() - started
-    if os.waitstatus_to_exitcode(status) != 0:
-        cannot_run(f"{command[0]} failed with status {status}")
+    with child(command, stdout=stdout, stdin=subprocess.DEVNULL) as process:
+        _, status, usage = os.wait4(process.pid, 0)
+        elapsed = time.perf_counter() - started
+        process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0:
+        cannot_run(f"{command[0]} failed with status {process.returncode}")
     return elapsed, usage.ru_maxrss
 
 
 def against_sink(build, sink_arguments, command, run=timed):
-    sink, port = start_sink(build, *sink_arguments)
-    try:
+    """run(command) against a bench_sink started for it; {port} in command becomes its port."""
+    sink_command = [os.path.join(build, "bench_sink"), *sink_arguments]
+    with child(sink_command, stdout=subprocess.PIPE, text=True) as sink:
+        port = sink_port(sink)
         result = run([part.replace("{port}", port) for part in command])
-    finally:
-        if sink.wait(timeout=60) != 0:
-            cannot_run("bench_sink failed")
+        try:
+            status = sink.wait(timeout=SINK_END_SECONDS)
+        except subprocess.TimeoutExpired:
+            cannot_run(f"bench_sink did not end within {SINK_END_SECONDS} s of the run")
+    if status != 0:
+        cannot_run(f"bench_sink failed with status {status}")
     return result
 
 
 def phases(command):
     """Runs the plain writer with --resident; returns (read seconds, send seconds)."""
-    output = subprocess.run(command, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True, check=True).stdout
+    with child(command, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True) as process:
+        output, _ = process.communicate()
+    if process.returncode != 0:
+        cannot_run(f"{command[0]} failed with status {process.returncode}")
     words = output.split()
     return float(words[1]), float(words[3])
 

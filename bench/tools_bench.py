@@ -32,7 +32,7 @@ import tarfile
 import tempfile
 import time
 
-from bench_support import built, cannot_run, run_main, verdict
+from bench_support import built, cannot_run, child, run_main, verdict
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -52,10 +52,11 @@ FIXTURE = load_fixture_writer()
 def run(argv, stdout=subprocess.DEVNULL):
     """Runs argv once; returns its time in seconds."""
     start = time.perf_counter()
-    result = subprocess.run(argv, stdout=stdout, stderr=subprocess.PIPE)
-    elapsed = time.perf_counter() - start
-    if result.returncode != 0:
-        cannot_run(f"failed: {' '.join(argv)}\n{result.stderr.decode(errors='replace')}")
+    with child(argv, stdout=stdout, stderr=subprocess.PIPE) as process:
+        _, errors = process.communicate()
+        elapsed = time.perf_counter() - start
+    if process.returncode != 0:
+        cannot_run(f"failed: {' '.join(argv)}\n{errors.decode(errors='replace')}")
     return elapsed
 
 

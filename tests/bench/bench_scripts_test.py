@@ -1,0 +1,196 @@
+"""The benchmark scripts against stand-ins for the programs they run. However a run ends (a
+program that fails at once, a sink that never starts, a signal, or a normal end), the script
+ends with its documented status without waiting out a bound, says why in one line with no
+traceback, and no process it started, nor one started by those, outlives it.
+
+Usage: bench_scripts_test.py BUILD_DIR (where korrin and the benchmark helpers are built)
+
+This process is made a child subreaper (Linux's prctl), so that whatever a script leaves running
+comes to it."""
+
+import collections
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+REPOSITORY = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+BUILD = None  # from the command line
+
+# Hang guards only: every run below ends at once unless the fault under test is back.
+HANG_GUARD_SECONDS = 30
+
+PR_SET_CHILD_SUBREAPER = 36
+
+# left: the command lines of the processes that outlived the script.
+Run = collections.namedtuple("Run", "status out errors left")
+
+
+def write_program(path, text):
+    with open(path, "w") as handle:
+        handle.write(text)
+    os.chmod(path, 0o755)
+
+
+def wait_for(condition, what):
+    deadline = time.monotonic() + HANG_GUARD_SECONDS
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"no {what} within {HANG_GUARD_SECONDS} s")
+        time.sleep(0.02)
+
+
+def command_line(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as handle:
+            return handle.read().replace(b"\0", b" ").decode(errors="replace").strip()
+    except OSError:
+        return "?"
+
+
+def left_running():
+    """Reaps every process that has come to this one; returns the command lines of those still
+    running after the hang guard, which are then killed. A process that a script signalled but
+    did not reap (a grandchild) may take a moment to end, hence the wait."""
+    deadline = time.monotonic() + HANG_GUARD_SECONDS
+    while True:
+        try:
+            pid, _ = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            return []
+        if pid != 0:
+            continue
+        if time.monotonic() > deadline:
+            break
+        time.sleep(0.02)
+    left = []
+    for name in os.listdir("/proc"):
+        if name.isdigit() and _parent(int(name)) == os.getpid():
+            left.append(command_line(int(name)))
+            os.kill(int(name), signal.SIGKILL)
+            os.waitpid(int(name), 0)
+    return left
+
+
+def _parent(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as handle:
+            return int(handle.read().rsplit(")", 1)[1].split()[1])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+class ScriptTest(unittest.TestCase):
+    """A build directory of stand-ins in a scratch directory; a program named there runs the
+    real one from BUILD unless a test writes its own."""
+
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="bench_scripts_")
+        self.addCleanup(shutil.rmtree, self.scratch, ignore_errors=True)
+        self.build = os.path.join(self.scratch, "build")
+        os.mkdir(self.build)
+        self.started = os.path.join(self.scratch, "started")
+
+    def real(self, name):
+        os.symlink(os.path.join(BUILD, name), os.path.join(self.build, name))
+
+    def failing(self, name):
+        write_program(os.path.join(self.build, name), "#!/bin/sh\nexit 1\n")
+
+    def hanging(self, name):
+        """A program that marks its start and then runs until it is ended."""
+        write_program(os.path.join(self.build, name), f"#!/bin/sh\n: > '{self.started}'\nexec sleep 1000\n")
+
+    def run_script(self, script, *arguments, interrupt=None):
+        """A Run of bench/script on the stand-ins; interrupt: a signal sent to the script alone once
+        a hanging program has started."""
+        if os.path.exists(self.started):
+            os.remove(self.started)
+        command = [sys.executable, "-B", os.path.join(REPOSITORY, "bench", script), self.build, *arguments]
+        process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            if interrupt:
+                wait_for(lambda: os.path.exists(self.started), "start of the hanging program")
+                process.send_signal(interrupt)
+            out, errors = process.communicate(timeout=HANG_GUARD_SECONDS)
+        except BaseException:
+            # Not communicate(): a process left behind may hold the pipes open.
+            process.kill()
+            process.wait()
+            process.stdout.close()
+            process.stderr.close()
+            left_running()
+            raise
+        return Run(process.returncode, out, errors, left_running())
+
+
+class RunBenchTest(ScriptTest):
+    def setUp(self):
+        super().setUp()
+        for name in ("bench_plain_writer", "bench_plain_reader"):
+            self.real(name)
+
+    def test_a_run_that_cannot_start_ends_at_once_with_status_2(self):
+        cases = [
+            ("korrin fails", "korrin", "bench_sink", "{build}/korrin failed with status 1"),
+            ("the sink never listens", "bench_sink", "korrin", "bench_sink did not start"),
+        ]
+        for label, failing, real, message in cases:
+            with self.subTest(label):
+                for name in ("korrin", "bench_sink"):
+                    if os.path.lexists(os.path.join(self.build, name)):
+                        os.remove(os.path.join(self.build, name))
+                self.failing(failing)
+                self.real(real)
+                run = self.run_script("run_bench.py", "--image-mib", "1", "--runs", "1")
+                expected = (2, message.format(build=self.build) + "\n", [])
+                self.assertEqual((run.status, run.errors, run.left), expected)
+
+    def test_a_signal_ends_the_client_and_the_sink(self):
+        self.hanging("korrin")
+        self.real("bench_sink")
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(number.name):
+                run = self.run_script("run_bench.py", "--image-mib", "1", "--runs", "1", interrupt=number)
+                expected = (-number, f"ended by {number.name}\n", [])
+                self.assertEqual((run.status, run.errors, run.left), expected)
+
+    def test_a_normal_run_ends_with_a_verdict(self):
+        self.real("korrin")
+        self.real("bench_sink")
+        run = self.run_script("run_bench.py", "--image-mib", "1", "--records", "100", "--runs", "1")
+        # Tiny sizes on a loaded machine may miss targets; only the way the run ends is tested.
+        self.assertIn(run.status, (0, 1), run.errors)
+        self.assertNotIn("Traceback", run.errors)
+        last = run.out.splitlines()[-1]
+        self.assertEqual(run.status == 1, last.startswith("targets missed: "), last)
+        self.assertEqual(run.left, [])
+
+
+@unittest.skipUnless(os.access("/usr/bin/time", os.X_OK), "the memory bench needs GNU time")
+class ToolsBenchTest(ScriptTest):
+    def test_an_interrupt_ends_the_program_measured_under_gnu_time(self):
+        self.hanging("extractor")
+        self.failing("tamsel")  # not run by the memory bench
+        work = os.path.join(self.scratch, "work")
+        os.mkdir(work)
+        run = self.run_script("tools_bench.py", "--only", "memory", "--memory-megabytes", "1",
+                              "--workdir", work, interrupt=signal.SIGINT)
+        expected = (-signal.SIGINT, "ended by SIGINT\n", [], [])
+        self.assertEqual((run.status, run.errors, run.left, os.listdir(work)), expected)
+
+
+if __name__ == "__main__":
+    BUILD = os.path.abspath(sys.argv.pop(1))
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        sys.exit(f"prctl(PR_SET_CHILD_SUBREAPER): {os.strerror(ctypes.get_errno())}")
+    # Started with SIGINT ignored (a background job of a plain shell), this process would hand
+    # that on to the scripts, and the interrupt tests could not reach them.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    unittest.main()
