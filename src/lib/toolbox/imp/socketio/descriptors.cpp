@@ -211,17 +211,9 @@ void linger_finish_all() {
     uint32_t wait = UINT32_MAX;
     linger_build(&watched, &highest, &wait);
     if (lingering.empty()) return;
-    Clock::time_point until = Clock::now() + std::chrono::milliseconds(wait);
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(wait);
     fd_set read_set;
-    int ready = retry_eintr([&] {
-      // An interrupted select leaves its time-out undefined (Linux counts it down, macOS keeps
-      // it): every call gets the time left until the deadline, and fresh sets.
-      read_set = watched;
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-      auto milliseconds = static_cast<uint32_t>(std::max<int64_t>(left.count(), 0));
-      struct timeval timeout = poll_timeout(milliseconds);
-      return select(highest + 1, &read_set, nullptr, nullptr, &timeout);
-    });
+    int ready = select_readable(watched, highest, &read_set, &until);
     if (ready == -1) {
       // Waiting is impossible: close them now, as at their deadlines.
       for (const Lingering& entry : lingering) close_lingering(entry.fd);

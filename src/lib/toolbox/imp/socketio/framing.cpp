@@ -42,22 +42,12 @@ void wait_readable(Connection* connection) {
   using Clock = std::chrono::steady_clock;
   const bool limited = connection->timeout > 0;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(connection->timeout);
+  fd_set watched;
+  FD_ZERO(&watched);
+  int highest = 0;
+  poll_fd_set(connection->fd, &watched, &highest);
   fd_set readable;
-  int ready = retry_eintr([&] {
-    // select leaves the set and the time-out undefined when interrupted: both are rebuilt.
-    FD_ZERO(&readable);
-    int highest = 0;
-    poll_fd_set(connection->fd, &readable, &highest);
-    struct timeval wait = {0, 0};
-    if (limited) {
-      auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-      if (left.count() > 0) {
-        wait.tv_sec = static_cast<time_t>(left.count() / 1000000);
-        wait.tv_usec = static_cast<suseconds_t>(left.count() % 1000000);
-      }
-    }
-    return select(highest + 1, &readable, nullptr, nullptr, limited ? &wait : nullptr);
-  });
+  int ready = select_readable(watched, highest, &readable, limited ? &deadline : nullptr);
   if (ready == 0) {
     throw Error(Error::io_failure, "Timeout expired while waiting for blocking socket read");
   }

@@ -198,6 +198,24 @@ void poll_fd_set(int fd, fd_set* set, int* highest) {
   if (fd > *highest) *highest = fd;
 }
 
+int select_readable(const fd_set& watched, int highest, fd_set* ready,
+                    const std::chrono::steady_clock::time_point* deadline) {
+  return retry_eintr([&] {
+    // select leaves the set and the time-out undefined when interrupted (Linux counts the time
+    // down, macOS keeps it): both are rebuilt.
+    *ready = watched;
+    struct timeval wait = {0, 0};
+    if (deadline != nullptr) {
+      auto left = std::chrono::duration_cast<std::chrono::microseconds>(*deadline - std::chrono::steady_clock::now());
+      if (left.count() > 0) {
+        wait.tv_sec = static_cast<time_t>(left.count() / 1000000);
+        wait.tv_usec = static_cast<suseconds_t>(left.count() % 1000000);
+      }
+    }
+    return select(highest + 1, ready, nullptr, nullptr, deadline != nullptr ? &wait : nullptr);
+  });
+}
+
 bool poll_build(Connection* connection, fd_set* read_set, fd_set* write_set, int* highest) {
   // An ended stream stays readable: watching it would wake every pass for nothing.
   bool unread = connection->closing || connection->input_ended;

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -35,6 +36,11 @@ void genv_debug_set();
 // Enters fd in set and raises *highest to it.
 // REQUIRES: 0 <= fd < kSelectLimit.
 void poll_fd_set(int fd, fd_set* set, int* highest);
+// Waits with select until a descriptor of watched is readable, for at most until deadline (null:
+// no limit), retried after a signal with the time left. *ready receives the readable ones.
+// Returns select's result.
+int select_readable(const fd_set& watched, int highest, fd_set* ready,
+                    const std::chrono::steady_clock::time_point* deadline);
 // Enters one connection in the sets; false when it is to be closed now.
 bool poll_build(Connection* connection, fd_set* read_set, fd_set* write_set, int* highest);
 // Serves one connection after select; false when it is to be closed.
