@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "korrin/app_server/wire.h"
@@ -45,21 +46,28 @@ Session run_session(std::vector<Script> scripts, const std::vector<std::string>&
 
 namespace {
 
-// With descriptor not -1, only a call whose first argument is that descriptor counts.
-bool wait_until_in_syscall(pid_t pid, const std::vector<long>& numbers, int timeout_seconds, int descriptor = -1) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+// Asks ready every 10 ms until it says yes or timeout_seconds have passed.
+bool wait_until(const std::function<bool()>& ready, int timeout_seconds) {
   for (int i = 0; i < timeout_seconds * 100; ++i) {
-    // "running" while the process is not in a system call: no number. Arguments follow in hex.
-    const std::string line = test_support::read_file(path);
-    char* end = nullptr;
-    long number = strtol(line.c_str(), &end, 10);
-    if (end != line.c_str() && std::find(numbers.begin(), numbers.end(), number) != numbers.end() &&
-        (descriptor < 0 || strtol(end, nullptr, 16) == descriptor)) {
-      return true;
-    }
+    if (ready()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
+}
+
+// With descriptor not -1, only a call whose first argument is that descriptor counts.
+bool wait_until_in_syscall(pid_t pid, const std::vector<long>& numbers, int timeout_seconds, int descriptor = -1) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+  return wait_until(
+      [&] {
+        // "running" while the process is not in a system call: no number. Arguments follow in hex.
+        const std::string line = test_support::read_file(path);
+        char* end = nullptr;
+        long number = strtol(line.c_str(), &end, 10);
+        return end != line.c_str() && std::find(numbers.begin(), numbers.end(), number) != numbers.end() &&
+               (descriptor < 0 || strtol(end, nullptr, 16) == descriptor);
+      },
+      timeout_seconds);
 }
 
 }  // namespace
@@ -86,11 +94,7 @@ bool wait_until_writing_stdout(pid_t pid, int timeout_seconds) {
 }
 
 bool wait_until_file_holds(const std::string& path, const std::string& content, int timeout_seconds) {
-  for (int i = 0; i < timeout_seconds * 100; ++i) {
-    if (test_support::read_file(path) == content) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return wait_until([&] { return test_support::read_file(path) == content; }, timeout_seconds);
 }
 
 namespace {
