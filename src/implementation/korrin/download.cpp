@@ -170,7 +170,7 @@ void receive_object(socket_t* socket, const char* name, uint64_t size, ObjectWri
   gv_status = 1;
   // Its refusal names the object; SIGINT from here ends with the status just set.
   guard->lower();
-  Runtime.error("Object '%s' not written: %s\n", name, target.refusal.c_str());
+  Runtime.error("Object '%s' not written: %s\n", printable(name).c_str(), printable(target.refusal.c_str()).c_str());
   object_discard(socket, size);
 }
 
