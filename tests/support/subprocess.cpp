@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -62,7 +63,15 @@ std::vector<std::string> wrapped_argv(const std::vector<std::string>& argv, cons
 Subprocess::Subprocess(const std::vector<std::string>& command, const ProcessOptions& options) {
   const std::vector<std::string> argv = wrapped_argv(command, options.cwd);
   int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
+  if (pipe(in_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  if (options.stdout_on_terminal) {
+    // Raw: no line feed turned into a carriage return and a line feed, nothing echoed. Once the
+    // program is gone its side reads as EIO, which ends the collection as a pipe's end does.
+    struct termios raw;
+    memset(&raw, 0, sizeof raw);
+    cfmakeraw(&raw);
+    if (openpty(&out_pipe[0], &out_pipe[1], nullptr, &raw, nullptr) != 0) throw std::runtime_error("openpty failed");
+  } else if (pipe(out_pipe) != 0) {
     throw std::runtime_error("pipe failed");
   }
   for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {

@@ -21,6 +21,9 @@ struct ProcessOptions {
   std::vector<std::string> extra_env;   // "NAME=value" on top of LC_ALL=C, TZ=UTC, PATH
   std::string cwd;                      // empty: inherit
   int timeout_seconds = 60;
+  // Standard output on a pseudo-terminal in raw mode (every byte passes as written), so that the
+  // program sees a terminal there; its bytes are collected in ProcessResult::out all the same.
+  bool stdout_on_terminal = false;
 };
 
 // Runs argv[0] (a path) with argv, waits for it and returns what it printed.

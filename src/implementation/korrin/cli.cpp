@@ -7,6 +7,7 @@
 #include "korrin/download.h"
 #include "korrin/input.h"
 #include "korrin/options.h"
+#include "toolbox/basic_types.h"
 
 namespace korrin {
 
@@ -131,7 +132,7 @@ void client__cli(socket_t* socket, cache_t* cache) {
 
   // Before the prompt shows, so that SIGINT at it already ends with the session's status.
   gv_shell_started = 1;
-  printf("\033[1;32m%s\033[31m$\033[0m ", cache->name);
+  printf("\033[1;32m%s\033[31m$\033[0m ", printable(cache->name).c_str());
   fflush(stdout);
 
   char line[kShellLineRoom];
@@ -163,7 +164,7 @@ void client__cli(socket_t* socket, cache_t* cache) {
     command.run(socket, cache, argument);
     return;
   }
-  printf("Unknown command '%s'\n", word);
+  printf("Unknown command '%s'\n", printable(word).c_str());
 }
 
 }  // namespace korrin

@@ -1,5 +1,7 @@
 #include "korrin/client.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,7 +162,7 @@ void client__connection(const options_t* options, const socket_address_t* addres
       on_error(failure.c_str());
     } else {
       gv_status = 1;
-      Runtime.error("Session terminated by error, %s\n", failure.c_str());
+      Runtime.error("Session terminated by error, %s\n", printable(failure.c_str()).c_str());
     }
   }
   sockpoll_detach(sockpoll, &socket);
@@ -190,7 +192,16 @@ bool on_lvl1_message(socket_t* socket) {
       [](reply_msg::Read::Csuccess success) {
         success.switchOn_type(
             [](reply_msg::Read::Cdata data) {
-              data.iterate_stack_names([](reply_msg::Read::Cstack_names entry) { printf("'%s'\n", entry.getKey()); });
+              // The names are data: a pipe or a file gets their bytes exact, a terminal sees no
+              // control byte of them.
+              const bool terminal = isatty(STDOUT_FILENO) == 1;
+              data.iterate_stack_names([terminal](reply_msg::Read::Cstack_names entry) {
+                if (terminal) {
+                  printf("'%s'\n", printable(entry.getKey(), ControlBytes::question_marks).c_str());
+                } else {
+                  printf("'%s'\n", entry.getKey());
+                }
+              });
             },
             [](reply_msg::Read::Cempty) {});
       },

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "toolbox/basic_types.h"
 
@@ -24,7 +25,7 @@ char fname[kTextRoom];
 
 void show_listing(Clisting listing, const cache_t* cache) {
   listing.iterate_systems([cache](Csystems entry) {
-    if (cache->options->show_listing) printf("> system '%s'\n", entry.getKey());
+    if (cache->options->show_listing) printf("> system '%s'\n", printable(entry.getKey()).c_str());
   });
 }
 
@@ -38,6 +39,7 @@ void show_log_record(Clog_record record, const cache_t* cache) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     // format is one of the three constants above; the server's text is only ever an argument.
+    // It is shown as sent, control bytes included: stacks colour their own log lines.
     printf(format, stime, record.get_value());
 #pragma GCC diagnostic pop
   }
@@ -53,15 +55,18 @@ void show_job(Cjob job, const cache_t* cache) {
   job.switchOn_state([&state](Crunning__state__job) { state = "running "; },
                      [&state](Cstarting) { state = "starting"; },
                      [&state](Cstopped) { state = "stopped "; });
-  const char* version = "";
+  std::string version;
   job.switchOn_runtime([&version](Cbuiltin) { version = "<builtin>"; },
-                       [&version](Clinked linked) { version = linked.get_version(); },
+                       [&version](Clinked linked) { version = printable(linked.get_version()); },
                        [&version](Cnone) { version = "<none>"; });
-  job.switchOn_type([](Cproxy proxy) { snprintf(fname, sizeof(fname), "proxy '%s'", proxy.get_name()); },
+  auto quoted = [](const char* kind, const char* name) {
+    snprintf(fname, sizeof(fname), "%s '%s'", kind, printable(name).c_str());
+  };
+  job.switchOn_type([&quoted](Cproxy proxy) { quoted("proxy", proxy.get_name()); },
                     [](Cscheduler) { snprintf(fname, sizeof(fname), "scheduler"); },
-                    [](Csystem__type system) { snprintf(fname, sizeof(fname), "system '%s'", system.get_name()); });
+                    [&quoted](Csystem__type system) { quoted("system", system.get_name()); });
   if (cache->options->show_job_changes) {
-    printf("State-change>\033[1m %-32s state:%s version:%s\033[0m\n", fname, state, version);
+    printf("State-change>\033[1m %-32s state:%s version:%s\033[0m\n", fname, state, version.c_str());
   }
 }
 
@@ -112,7 +117,8 @@ void display_info(Cinfo info, cache_t* cache) {
 
 void display_object_notice(Cobject object, const cache_t* cache) {
   if (cache->options->show_object_notices) {
-    printf("<object(%s)[%llu]>\n", object.get_name(), static_cast<unsigned long long>(object.get_size()));
+    printf("<object(%s)[%llu]>\n", printable(object.get_name()).c_str(),
+           static_cast<unsigned long long>(object.get_size()));
   }
 }
 

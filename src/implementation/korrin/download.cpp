@@ -19,14 +19,6 @@ namespace korrin {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& text, int error_number) {
-  throw Error(Error::io_failure, (text + ": " + strerror(error_number)).c_str());
-}
-
-[[noreturn]] void fail_open(const char* name, int error_number) {
-  fail("Unable to open '" + std::string(name) + "' for writing", error_number);
-}
-
 // Where an object may go: the open directory that holds it and its last name component, or the
 // reason why it is not written.
 struct target_t {
@@ -40,6 +32,9 @@ bool refuse(target_t* target, const std::string& reason) {
   target->refusal = reason;
   return false;
 }
+
+// The file system's own refusal: the system's text for the error number.
+bool refuse_errno(target_t* target, int error_number) { return refuse(target, strerror(error_number)); }
 
 // Checks the name as text: nothing is looked up or created for a name refused here.
 bool check_name(const char* name, target_t* target) {
@@ -62,7 +57,7 @@ bool check_name(const char* name, target_t* target) {
 bool find_target(const char* name, target_t* target) {
   if (!check_name(name, target)) return false;
   target->directory.reset(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (target->directory.get() < 0) fail("Unable to open the working directory", errno);
+  if (target->directory.get() < 0) return refuse_errno(target, errno);
 
   const char* leaf_start = name + strlen(name) - target->leaf.size();
   for (const char* component = name; component < leaf_start;) {
@@ -78,9 +73,9 @@ bool find_target(const char* name, target_t* target) {
       if (S_ISLNK(info.st_mode)) return refuse(target, "'" + prefix + "' is a symbolic link");
       if (!S_ISDIR(info.st_mode)) return refuse(target, "'" + prefix + "' is not a directory");
     } else if (errno != ENOENT) {
-      fail_open(name, errno);
+      return refuse_errno(target, errno);
     } else if (mkdirat(parent, part.c_str(), 0777) != 0 && errno != EEXIST) {
-      fail("Unable to create directory '" + prefix + "'", errno);
+      return refuse_errno(target, errno);
     }
     // O_NOFOLLOW holds even if the entry was swapped for a link since it was looked at.
     int next = openat(parent, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -88,7 +83,7 @@ bool find_target(const char* name, target_t* target) {
       if (errno == ELOOP || errno == ENOTDIR) {
         return refuse(target, "'" + prefix + "' is a symbolic link or not a directory");
       }
-      fail_open(name, errno);
+      return refuse_errno(target, errno);
     }
     target->directory.reset(next);
   }
@@ -99,29 +94,30 @@ bool find_target(const char* name, target_t* target) {
     if (!S_ISREG(info.st_mode)) return refuse(target, "it is not a regular file");
     target->exists = true;
   } else if (errno != ENOENT) {
-    fail_open(name, errno);
+    return refuse_errno(target, errno);
   }
   return true;
 }
 
 // Opens the target's file, created or truncated, into *file. False with target->refusal set
-// when what is there now is no regular file (it may have changed since it was looked at).
-bool open_target(const char* name, target_t* target, FILE** file) {
+// when what is there now is no regular file (it may have changed since it was looked at) or the
+// file system refuses it.
+bool open_target(target_t* target, FILE** file) {
   // O_NONBLOCK: opening a FIFO without a reader must not wait for one.
   OwnedFd fd(openat(target->directory.get(), target->leaf.c_str(),
                     O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
   if (fd.get() < 0) {
     if (errno == ELOOP) return refuse(target, "it is a symbolic link");
     if (errno == ENXIO || errno == EISDIR) return refuse(target, "it is not a regular file");
-    fail_open(name, errno);
+    return refuse_errno(target, errno);
   }
   struct stat info;
-  if (fstat(fd.get(), &info) != 0) fail_open(name, errno);
+  if (fstat(fd.get(), &info) != 0) return refuse_errno(target, errno);
   if (!S_ISREG(info.st_mode)) return refuse(target, "it is not a regular file");
   int flags = fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) fail_open(name, errno);
+  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return refuse_errno(target, errno);
   *file = fdopen(fd.get(), "wb");
-  if (*file == nullptr) fail_open(name, errno);
+  if (*file == nullptr) return refuse_errno(target, errno);
   fd.release();
   return true;
 }
@@ -144,6 +140,14 @@ bool confirm_overwrite() {
   return have_first && (first | 0x20) == 'y';
 }
 
+// The session goes on for the other objects, but a script must see that files are missing.
+void report_not_written(const char* name, const std::string& reason, ObjectWriteGuard* guard) {
+  gv_status = 1;
+  // The line names the object; SIGINT from here ends with the status just set.
+  guard->lower();
+  Runtime.error("Object '%s' not written: %s\n", printable(name).c_str(), printable(reason.c_str()).c_str());
+}
+
 void receive_object(socket_t* socket, const char* name, uint64_t size, ObjectWriteGuard* guard) {
   target_t target;
   bool writable = find_target(name, &target);
@@ -156,22 +160,21 @@ void receive_object(socket_t* socket, const char* name, uint64_t size, ObjectWri
     }
     guard->reraise();
   }
-  if (writable) {
-    FILE* file = nullptr;
-    if (open_target(name, &target, &file)) {
-      // A failed write or close shows in finalize, which is where a full disk ends the session.
-      OutstreamPathImpl out(fs::path_t(name), file);
-      object_download(socket, size, out.stream());
-      guard->close_whole([&out] { out.finalize(); });
-      return;
-    }
+  FILE* file = nullptr;
+  if (!writable || !open_target(&target, &file)) {
+    report_not_written(name, target.refusal, guard);
+    object_discard(socket, size);
+    return;
   }
-  // The session goes on for the other objects, but a script must see that files are missing.
-  gv_status = 1;
-  // Its refusal names the object; SIGINT from here ends with the status just set.
-  guard->lower();
-  Runtime.error("Object '%s' not written: %s\n", name, target.refusal.c_str());
-  object_discard(socket, size);
+  // A failed write (a full disk, a file-size limit) only shows in finalize; the bytes keep
+  // being taken meanwhile, so the stream is in step when it does.
+  OutstreamPathImpl out(fs::path_t(name), file);
+  object_download(socket, size, out.stream());
+  try {
+    guard->close_whole([&out] { out.finalize(); });
+  } catch (const Error&) {
+    report_not_written(name, strerror(out.write_error), guard);
+  }
 }
 
 }  // namespace

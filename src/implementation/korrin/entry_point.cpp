@@ -6,9 +6,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "korrin/cli.h"
 #include "korrin/replace.h"
+#include "toolbox/basic_types.h"
 #include "toolbox/check.h"
 #include "toolbox/retry_eintr.h"
 #include "toolbox/runtime.h"
@@ -24,8 +26,9 @@ namespace {
 
 constexpr char kInterruptedHead[] = "Object '";
 constexpr char kInterruptedTail[] = "' not written: interrupted\n";
-// An object's name comes in one message, so it always fits whole.
-constexpr size_t kInterruptedNameRoom = SOCKET_MSG_MAX_LENGTH;
+// An object's name comes in one message, so it always fits whole, each byte shown as at most
+// four (printable).
+constexpr size_t kInterruptedNameRoom = 4 * SOCKET_MSG_MAX_LENGTH;
 
 // The line of the object under the guard. Filled while object_open is clear and left alone
 // while it is set, so that the handler never sees it half written.
@@ -85,7 +88,8 @@ ObjectWriteGuard::ObjectWriteGuard(const char* name) {
   TOOLBOX_CHECK(!object_open.load(std::memory_order_relaxed));
   interrupted_length = 0;
   append(kInterruptedHead, sizeof(kInterruptedHead) - 1);
-  append(name, strnlen(name, kInterruptedNameRoom));
+  const std::string shown = printable(name);
+  append(shown.data(), shown.size() < kInterruptedNameRoom ? shown.size() : kInterruptedNameRoom);
   append(kInterruptedTail, sizeof(kInterruptedTail) - 1);
   // Release: the line is complete before the handler can see the flag.
   object_open.store(true, std::memory_order_release);

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     korrin::entry_point(&arguments);
   } catch (const Error& error) {
     korrin::gv_status = 1;
-    Runtime.error("\033[31mFatal error[uncaught exception]: %s\033[0m\n", error.message);
+    Runtime.error("\033[31mFatal error[uncaught exception]: %s\033[0m\n", printable(error.message).c_str());
     return 1;
   }
 }

@@ -42,8 +42,9 @@ extern volatile sig_atomic_t gv_shell_started;
 // still the old one). Raised from before the object's notice until its file is closed whole;
 // lowered where the object is kept out of its file on purpose (the overwrite question, a
 // declined or refused object), where SIGINT takes its ordinary path. The line is formatted by
-// the constructor, before the handler can see it; a name longer than a message could carry is
-// cut in it. REQUIRES: name is not null; no other guard is alive.
+// the constructor, before the handler can see it, with the name as printable() shows it; a name
+// longer than a message could carry is cut in it. REQUIRES: name is not null; no other guard is
+// alive.
 class ObjectWriteGuard {
  public:
   explicit ObjectWriteGuard(const char* name);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "toolbox/basic_types.h"
 #include "toolbox/check.h"
 #include "toolbox/runtime.h"
 
@@ -43,13 +44,13 @@ class ReplaceFlow {
     while (state_ != replace_done) {
       switch (state_) {
         case replace_stopping:
-          Runtime.log("\033[1m> Stopping '%s'\033[0m\n", names_->current);
+          Runtime.log("\033[1m> Stopping '%s'\033[0m\n", printable(names_->current).c_str());
           state_ = replace_deploying;
           connect(select_current(), [this](socket_t* socket, cache_t* cache) { stop_or_skip(socket, cache); },
                   [this](const char*) { stack_exists_ = false; });
           break;
         case replace_deploying:
-          Runtime.log("\033[1m> Deploying to '%s'\033[0m\n", names_->deploying);
+          Runtime.log("\033[1m> Deploying to '%s'\033[0m\n", printable(names_->deploying).c_str());
           state_ = stack_exists_ ? replace_archiving : replace_finalizing;
           connect(
               [this](socket_t* socket, cache_t* cache) {
@@ -59,17 +60,17 @@ class ReplaceFlow {
               nullptr, [this](const char* message) { deploy_failed(message); });
           break;
         case replace_archiving:
-          Runtime.log("\033[1m> Archiving to '%s'\033[0m\n", names_->archived);
+          Runtime.log("\033[1m> Archiving to '%s'\033[0m\n", printable(names_->archived).c_str());
           state_ = replace_finalizing;
           connect(rename(names_->current, names_->archived), nullptr, nullptr);
           break;
         case replace_finalizing:
-          Runtime.log("\033[1m> Finalizing '%s'\033[0m\n", names_->current);
+          Runtime.log("\033[1m> Finalizing '%s'\033[0m\n", printable(names_->current).c_str());
           state_ = final_state_;
           connect(rename(names_->deploying, names_->current), nullptr, nullptr);
           break;
         case replace_restarting:
-          Runtime.log("\033[1m> Restarting '%s'\033[0m\n", names_->current);
+          Runtime.log("\033[1m> Restarting '%s'\033[0m\n", printable(names_->current).c_str());
           state_ = replace_done;
           connect(select_current(), start, nullptr);
           break;
@@ -114,7 +115,7 @@ class ReplaceFlow {
 
   void deploy_failed(const char* message) {
     gv_status = 1;
-    Runtime.error("Failed to deploy replacement stack, %s\n", message);
+    Runtime.error("Failed to deploy replacement stack, %s\n", printable(message).c_str());
     state_ = stack_exists_ ? final_state_ : replace_done;
   }
 

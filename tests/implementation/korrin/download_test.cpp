@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "korrin/app_server/wire.h"
@@ -160,7 +164,7 @@ Object placed(const RefusalTree& tree, Object object) {
 // Runs a download of objects, then a log record and a good object, in the tree's working
 // directory. The log record and the good object show the stream still in step.
 Session run_then_good(const RefusalTree& tree, const std::vector<Object>& objects, const std::string& answers,
-                      std::string* expected_out) {
+                      std::string* expected_out, const std::string& limits = "") {
   Script script = until_download();
   *expected_out = kIdleLine + kPrompt;
   for (const Object& object : objects) {
@@ -176,7 +180,7 @@ Session run_then_good(const RefusalTree& tree, const std::vector<Object>& object
   test_support::ProcessOptions options;
   options.stdin_data = "download app\n" + answers + "exit\n";
   options.cwd = tree.work();
-  return run_session({script}, {"select", "web"}, options);
+  return run_session({script}, {"select", "web"}, options, limits);
 }
 
 // Every refused object is named on standard error and its bytes drained; the session goes on and
@@ -422,39 +426,85 @@ const ObjectInterruptCase kObjectInterrupts[] = {
 INSTANTIATE_TEST_SUITE_P(KorrinDownload, InterruptDuringAnObjectTest, ::testing::ValuesIn(kObjectInterrupts),
                          [](const ::testing::TestParamInfo<ObjectInterruptCase>& info) { return info.param.label; });
 
-// A file that cannot be opened is no refusal but a failure of the session.
-TEST(KorrinDownload, FileThatCannotBeOpenedEndsTheSession) {
-  test_support::TempDir work;
-  const std::string name(300, 'n');  // longer than a file name may be
-  test_support::ProcessOptions options;
-  options.stdin_data = "download app\nexit\n";
-  options.cwd = work.path();
-  Session session = run_session({download_script({{name, "data"}, {"next.bin", "next"}})}, {"select", "web"}, options);
-  ASSERT_TRUE(session.process.exited);
+// A program running from the file at path for as long as the object lives: the file system
+// refuses to open that file for writing (ETXTBSY), even to root.
+class BusyProgram {
+ public:
+  explicit BusyProgram(const std::string& path) {
+    test_support::write_file(path, test_support::read_file("/bin/sleep"));
+    EXPECT_EQ(chmod(path.c_str(), 0755), 0);
+    program_ = std::make_unique<test_support::Subprocess>(std::vector<std::string>{path, "600"});
+    // Busy only once the child runs the file, not while it is still the test's copy.
+    const std::string exe = "/proc/" + std::to_string(program_->pid()) + "/exe";
+    std::error_code ignored;
+    bool running = false;
+    for (int i = 0; i < 3000 && !running; ++i) {
+      running = std::filesystem::equivalent(exe, path, ignored);
+      if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(running);
+  }
+
+ private:
+  std::unique_ptr<test_support::Subprocess> program_;
+};
+
+struct FileSystemCase {
+  const char* label;
+  Object object;
+  const char* answer;  // to the overwrite question; null: the file is new
+  std::string limits;  // for the shell that starts korrin
+  std::string reason;
+};
+
+void PrintTo(const FileSystemCase& c, std::ostream* os) { *os << c.label; }
+
+// Cases that the file system refuses even to root, which the tests run as.
+const FileSystemCase kFileSystemRefusals[] = {
+    {"DirectoryNameOverTheLimit", {std::string(300, 'd') + "/x.bin", "data"}, nullptr, "", "File name too long"},
+    {"FileNameOverTheLimit", {std::string(300, 'n'), "data"}, nullptr, "", "File name too long"},
+    {"RunningProgramAnsweredYes", {"busy", "data"}, "y\n", "", "Text file busy"},
+    // Written at its close, past a limit of 512 bytes: the write fails with EFBIG.
+    {"FileSizeLimitMidObject", {"big.bin", std::string(3000, 'x'), 100}, nullptr, "trap '' XFSZ; ulimit -f 1",
+     "File too large"},
+};
+
+class FileSystemRefusalTest : public ::testing::TestWithParam<FileSystemCase> {};
+
+// An object that the file system will not take is one failed object, not a failed session: it
+// is named with the system's reason, its bytes drained, and the objects and records after it
+// arrive as ever. The run fails at its end.
+TEST_P(FileSystemRefusalTest, NamesTheObjectAndGoesOn) {
+  const FileSystemCase& c = GetParam();
+  RefusalTree tree;
+  std::unique_ptr<BusyProgram> busy;
+  if (c.answer != nullptr) busy = std::make_unique<BusyProgram>(tree.work() + "/" + c.object.name);
+  const std::string before = c.answer != nullptr ? test_support::read_file(tree.work() + "/" + c.object.name) : "";
+  std::string expected_out;
+  Session session = run_then_good(tree, {c.object}, c.answer != nullptr ? c.answer : "", &expected_out, c.limits);
+  if (c.answer != nullptr) {
+    const std::string shown = notice(c.object.name, c.object.data.size());
+    expected_out.insert(expected_out.find(shown) + shown.size(), kQuestion);
+  }
+  ASSERT_TRUE(session.process.exited) << "ended by signal " << session.process.status;
   EXPECT_EQ(session.process.status, 1);
-  EXPECT_EQ(session.process.out, kIdleLine + kPrompt + notice(name, 4));
-  EXPECT_EQ(session.process.err,
-            "Session terminated by error, Unable to open '" + name + "' for writing: File name too long\n");
-  EXPECT_FALSE(exists(work.file("next.bin")));
+  EXPECT_EQ(session.process.out, expected_out);
+  EXPECT_EQ(session.process.err, refused(c.object.name, c.reason));
+  EXPECT_EQ(test_support::read_file(tree.work() + "/fine.txt"), "fine");
+  if (c.answer != nullptr) {
+    EXPECT_EQ(test_support::read_file(tree.work() + "/" + c.object.name), before);
+  } else if (exists(tree.work() + "/" + c.object.name)) {
+    // What had reached the file before the write failed stays, as after any failed write.
+    const std::string left = test_support::read_file(tree.work() + "/" + c.object.name);
+    EXPECT_LT(left.size(), c.object.data.size());
+    EXPECT_EQ(left, c.object.data.substr(0, left.size()));
+  }
+  ASSERT_EQ(session.received.size(), 1u);
+  EXPECT_EQ(session.received[0].trailing, "");
 }
 
-// A file that cannot be written whole ends the session as an error; it is never reported as
-// written. The shell limits the file size, so writing fails with EFBIG.
-TEST(KorrinDownload, FileThatCannotBeWrittenWholeEndsTheSession) {
-  test_support::TempDir work;
-  test_support::ProcessOptions options;
-  options.stdin_data = "download app\nexit\n";
-  options.cwd = work.path();
-  test_support::ProcessResult result =
-      run_session({download_script({{"big.bin", std::string(3000, 'x')}, {"next.bin", "next"}})}, {"select", "web"},
-                  options, "trap '' XFSZ; ulimit -f 1")
-          .process;
-  ASSERT_TRUE(result.exited);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, kIdleLine + kPrompt + notice("big.bin", 3000));
-  EXPECT_EQ(result.err, "Session terminated by error, Unable to write 'big.bin': File too large\n");
-  EXPECT_FALSE(exists(work.file("next.bin")));
-}
+INSTANTIATE_TEST_SUITE_P(KorrinDownload, FileSystemRefusalTest, ::testing::ValuesIn(kFileSystemRefusals),
+                         [](const ::testing::TestParamInfo<FileSystemCase>& info) { return info.param.label; });
 
 }  // namespace
 }  // namespace korrin_test

@@ -236,6 +236,14 @@ const FailureCase kFailures[] = {
     {"RefusedObject",
      select_idle_web().expect_frame().send_frame(object("../up.txt", 2)).send_raw("up").send_frame(end_of_objects()),
      nullptr, "download app\n"},
+    // "Object 'nnn...' not written: File name too long".
+    {"ObjectTheFileSystemRefuses",
+     select_idle_web()
+         .expect_frame()
+         .send_frame(object(std::string(300, 'n'), 2))
+         .send_raw("no")
+         .send_frame(end_of_objects()),
+     nullptr, "download app\n"},
     // "Error: unexpected connection close!", while a declined object's bytes are drained.
     {"ClosedDuringAnObject",
      select_idle_web().expect_frame().send_frame(object("kept.txt", 10)).send_raw("new").close(), "kept.txt",

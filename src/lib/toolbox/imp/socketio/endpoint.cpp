@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "toolbox/basic_types.h"
 #include "toolbox/imp/socketio/socketio_internal.h"
 #include "toolbox/runtime.h"
 
@@ -132,7 +133,9 @@ bool poll_endpoint(EndPoint* endpoint, fd_set* readable) {
     memcpy(sender_path, sender.sun_path, strnlen(sender.sun_path, path_room));
   }
   if (genv_debug_verbose) {
-    Runtime.log("EndPoint '%s' received message from '%s'.\n", endpoint->name.c_str(), sender_path);
+    // The sender chose its own path: shown without its control bytes.
+    Runtime.log("EndPoint '%s' received message from '%s'.\n", endpoint->name.c_str(),
+                printable(sender_path).c_str());
   }
   // Larger than the room: dropped whole rather than delivered cut.
   if (header.msg_flags & MSG_TRUNC) return false;
