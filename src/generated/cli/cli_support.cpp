@@ -16,14 +16,45 @@ void cli_parse_prologue(int argc, const char* const* argv, cli_document_f docume
   }
 }
 
+namespace {
+
+// Writes argument with its control bytes (0x00-0x1F, 0x7F) as escapes, so that an argument can
+// neither move the cursor nor start a line of its own: \a to \r as C escapes, the others as
+// three octal digits, a backslash doubled. Returns the columns written.
+uint64_t cli_echo(const char* argument) {
+  uint64_t columns = 0;
+  for (const char* at = argument; *at != '\0'; ++at) {
+    const unsigned char byte = static_cast<unsigned char>(*at);
+    if (byte >= 0x20 && byte != 0x7f) {
+      if (byte == '\\') {
+        fputc('\\', stderr);
+        columns++;
+      }
+      fputc(byte, stderr);
+      columns++;
+    } else if (byte >= '\a' && byte <= '\r') {
+      fputc('\\', stderr);
+      fputc("abtnvfr"[byte - '\a'], stderr);
+      columns += 2;
+    } else {
+      fprintf(stderr, "\\%03o", byte);
+      columns += 4;
+    }
+  }
+  return columns;
+}
+
+}  // namespace
+
 int cli_report(const char* const* arguments, uint64_t count, uint64_t cursor, const char* message,
                cli_document_f document) {
   fprintf(stderr, "unable to parse arguments: %s\n", message);
   fputs("\n", stderr);
   uint64_t column = 1;
   for (uint64_t index = 0; index < count; ++index) {
-    fprintf(stderr, " %s", arguments[index]);
-    if (index < cursor) column += strlen(arguments[index]) + 1;
+    fputc(' ', stderr);
+    const uint64_t shown = cli_echo(arguments[index]);
+    if (index < cursor) column += shown + 1;
   }
   fputs("\n", stderr);
   static const char blanks[] = "                                                                ";

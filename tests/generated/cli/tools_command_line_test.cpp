@@ -111,6 +111,12 @@ const Case kCases[] = {
                       " ./extractor list a.img x",
                       "                        ^"),
      ""},
+    // Control bytes are echoed as escapes, and the caret stands under the argument as shown.
+    {"ExtractorEchoesControlBytesAsEscapes", "extractor", {"read", "\033[2J\r\\x\n\x01", "a.img", "x"}, 1,
+     extractor_report(kSuperfluous,
+                      " ./extractor read \\033[2J\\r\\\\x\\n\\001 a.img x",
+                      "                                           ^"),
+     ""},
     {"ExtractorExtract", "extractor", {"extract", "out", "a.img"}, 0, "",
      "operation=0 output=[out] alternative=% image=[a.img] marker=%\n"},
     {"ExtractorList", "extractor", {"list", "a.img"}, 0, "",
