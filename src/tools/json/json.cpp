@@ -153,6 +153,14 @@ void print_piece(void* context, const char* text, size_t length) {
 
 int generated(yajl_gen_status status) { return status == yajl_gen_status_ok ? 0 : -1; }
 
+// yajl's own allocator leaves some failed reallocs unchecked and then writes through null; on the
+// tools' functions every failure ends the program the way all others do.
+void* yajl_block_malloc(void*, size_t size) { return tools_malloc(size); }
+void* yajl_block_realloc(void*, void* block, size_t size) { return tools_realloc(block, size); }
+void yajl_block_free(void*, void* block) { free(block); }
+// yajl copies it into each handle.
+yajl_alloc_funcs yajl_allocation = {yajl_block_malloc, yajl_block_realloc, yajl_block_free, nullptr};
+
 }  // namespace
 
 json_lexer_t* json_create_lexer(istream_t* stream) {
@@ -161,7 +169,7 @@ json_lexer_t* json_create_lexer(istream_t* stream) {
   lexer->callbacks = yajl_callbacks{on_null,        on_boolean,  on_integer, on_double,
                                     nullptr,        on_string,   on_start_map, on_map_key,
                                     on_end_map,     on_start_array, on_end_array};
-  lexer->parser = yajl_alloc(&lexer->callbacks, nullptr, lexer);
+  lexer->parser = yajl_alloc(&lexer->callbacks, &yajl_allocation, lexer);
   lexer->capacity = chunk_size;
   lexer->tokens = static_cast<json_token_t*>(tools_malloc(lexer->capacity * sizeof(json_token_t)));
   lexer->texts_capacity = chunk_size;
@@ -251,7 +259,7 @@ int json_lexer_consume_array_end(json_lexer_t* lexer) { return take_kind(lexer, 
 
 json_gener_t* json_create_gener(ostream_t* stream, const char* indent) {
   auto* gener = static_cast<json_gener_t*>(tools_malloc(sizeof(json_gener_t)));
-  gener->generator = yajl_gen_alloc(nullptr);
+  gener->generator = yajl_gen_alloc(&yajl_allocation);
   if (gener->generator == nullptr) tools_out_of_memory();
   yajl_gen_config(gener->generator, yajl_gen_print_callback, print_piece, static_cast<void*>(stream));
   if (indent != nullptr) {
