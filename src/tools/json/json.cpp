@@ -20,8 +20,16 @@ struct json_lexer_t {
   yajl_callbacks callbacks;
   yajl_handle parser;
   istream_t* stream;  // borrowed; null once the input ended or failed
-  unsigned char chunk[chunk_size];
+  // yajl lexes a token that spans pieces again from its start with every piece, so a piece of
+  // fixed size makes a long string cost its length squared. The next piece is therefore never
+  // smaller than what is pending (the bytes fed since the last token ended): what is lexed
+  // again never exceeds what is new, and the buffer stays within the longest stretch of input
+  // without a token's end. Ordinary documents are still read 1024 bytes at a time.
+  unsigned char* chunk;
+  uint64_t chunk_capacity;
   uint64_t chunk_length;
+  uint64_t pending;
+  uint64_t token_end;  // in the piece being parsed: where the last token so far ended
   // One chunk can complete more than a chunk's worth of tokens (a run of closing brackets after
   // a pending value), so the queue grows instead of holding a fixed 1024.
   json_token_t* tokens;
@@ -51,6 +59,8 @@ json_token_t* queue_token(void* context, int32_t kind) {
         tools_realloc(lexer->tokens, tools_mul_size(lexer->capacity, sizeof(json_token_t))));
   }
   json_token_t* token = &lexer->tokens[lexer->count++];
+  // yajl calls back as soon as it has lexed the token, with its offset just past it.
+  lexer->token_end = yajl_get_bytes_consumed(lexer->parser);
   token->kind = kind;
   token->value.integer = 0;
   return token;
@@ -182,6 +192,7 @@ json_lexer_t* json_create_lexer(istream_t* stream) {
 void json_destroy_lexer(json_lexer_t* lexer) {
   if (lexer == nullptr) return;
   yajl_free(lexer->parser);
+  free(lexer->chunk);
   free(lexer->texts);
   free(lexer->tokens);
   free(lexer);
@@ -192,18 +203,28 @@ const json_token_t* json_lexer_peek(json_lexer_t* lexer) {
   if (lexer->read_index < lexer->count) return &lexer->tokens[lexer->read_index];
   clear_queue(lexer);
   for (;;) {
-    lexer->chunk_length = istream_read_len(lexer->stream, lexer->chunk, chunk_size);
+    uint64_t piece = lexer->pending > chunk_size ? lexer->pending : chunk_size;
+    if (piece > lexer->chunk_capacity) {
+      // Its bytes are all parsed: nothing to keep.
+      free(lexer->chunk);
+      lexer->chunk = static_cast<unsigned char*>(tools_malloc(piece));
+      lexer->chunk_capacity = piece;
+    }
+    lexer->chunk_length = istream_read_len(lexer->stream, lexer->chunk, piece);
     if (lexer->chunk_length == 0) {
       // yajl's end-of-input check never runs: a value cut short simply runs out of tokens.
       lexer->stream = nullptr;
       return nullptr;
     }
+    lexer->token_end = 0;
     if (yajl_parse(lexer->parser, lexer->chunk, lexer->chunk_length) != yajl_status_ok) {
       report_parse_error(lexer);
       clear_queue(lexer);
       lexer->stream = nullptr;
       return nullptr;
     }
+    lexer->pending = lexer->count > 0 ? lexer->chunk_length - lexer->token_end
+                                      : tools_add_size(lexer->pending, lexer->chunk_length);
     if (lexer->count > 0) {
       publish_texts(lexer);
       return &lexer->tokens[0];
