@@ -332,7 +332,10 @@ TEST_P(UnsafeNames, AreRefusedWithNothingWrittenOutsideTheOutput) {
   tool_runs::make_image(dir.file("a.img"), {"--data", "+safe=fine", "--data", name + "=bad"});
   ToolRun run = tool_runs::run({EXTRACTOR_PATH, "extract", "out", "a.img"}, dir.path());
   EXPECT_EQ(run.status(), 1);
-  EXPECT_EQ(run.result.err, run.prefix + "Unable to extract file '" + name + "'\n");
+  // The message doubles a backslash, as it shows every name.
+  std::string shown;
+  for (char byte : name) shown += byte == '\\' ? std::string("\\\\") : std::string(1, byte);
+  EXPECT_EQ(run.result.err, run.prefix + "Unable to extract file '" + shown + "'\n");
   std::set<std::string> expected = {"a.img"};
   if (c.after_safe) expected.insert({"out/", "out/+safe"});
   EXPECT_EQ(tool_runs::tree(dir.path()), expected);
