@@ -16,14 +16,40 @@ void cli_parse_prologue(int argc, const char* const* argv, cli_document_f docume
   }
 }
 
+namespace {
+
+// Writes an argument so that it cannot act on the terminal nor break the echoed line: each
+// control byte as an escape (\n, \r, \t, else \ooo in octal), a backslash doubled, any other
+// byte as it is. Returns the bytes written, the width that the caret has to pass.
+uint64_t put_shown(const char* text) {
+  uint64_t width = 0;
+  for (const unsigned char* byte = reinterpret_cast<const unsigned char*>(text); *byte != 0; byte++) {
+    const unsigned char c = *byte;
+    if (c >= 0x20 && c != 0x7F && c != '\\') {
+      fputc(c, stderr);
+      width += 1;
+    } else if (c == '\\' || c == '\n' || c == '\r' || c == '\t') {
+      fprintf(stderr, "\\%c", c == '\\' ? '\\' : c == '\n' ? 'n' : c == '\r' ? 'r' : 't');
+      width += 2;
+    } else {
+      fprintf(stderr, "\\%03o", c);
+      width += 4;
+    }
+  }
+  return width;
+}
+
+}  // namespace
+
 int cli_report(const char* const* arguments, uint64_t count, uint64_t cursor, const char* message,
                cli_document_f document) {
   fprintf(stderr, "unable to parse arguments: %s\n", message);
   fputs("\n", stderr);
   uint64_t column = 1;
   for (uint64_t index = 0; index < count; ++index) {
-    fprintf(stderr, " %s", arguments[index]);
-    if (index < cursor) column += strlen(arguments[index]) + 1;
+    fputc(' ', stderr);
+    const uint64_t width = put_shown(arguments[index]);
+    if (index < cursor) column += width + 1;
   }
   fputs("\n", stderr);
   static const char blanks[] = "                                                                ";

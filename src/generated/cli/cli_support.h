@@ -18,7 +18,9 @@ void cli_parse_prologue(int argc, const char* const* argv, cli_document_f docume
 
 // Prints the report for a failure at arguments[cursor]: the message, the whole argument vector
 // and a caret under the first byte of arguments[cursor] (one blank column past the echoed line
-// when cursor == count), then the usage text through document. Returns what document returned.
+// when cursor == count), then the usage text through document. The echo shows each control
+// byte of an argument as an escape (\n, \r, \t, else \ooo) and doubles a backslash, so that the
+// line stays one line and the caret where it belongs. Returns what document returned.
 // REQUIRES: cursor <= count, and arguments holds count entries.
 int cli_report(const char* const* arguments, uint64_t count, uint64_t cursor, const char* message,
                cli_document_f document);

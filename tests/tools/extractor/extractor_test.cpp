@@ -89,7 +89,15 @@ INSTANTIATE_TEST_SUITE_P(
                                "                  ^")},
         CommandLineCase{"Superfluous", {"list", "a.img", "x"}, 1,
                         report("superfluous command line argument(s)", " ./extractor list a.img x",
-                               "                        ^")}),
+                               "                        ^")},
+        // The echo shows control bytes as escapes; the caret counts the escapes' width.
+        CommandLineCase{"SuperfluousAfterControlBytes", {"list", "a\x1b[2J\rb\n", "x\\y"}, 1,
+                        report("superfluous command line argument(s)",
+                               " ./extractor list a\\033[2J\\rb\\n x\\\\y",
+                               "                                ^")},
+        CommandLineCase{"UnknownOperationWithControlBytes", {"\x1b[31mshow\x7f", "a.img"}, 1,
+                        report("invalid value for choice 'operation'", " ./extractor \\033[31mshow\\177 a.img",
+                               "                              ^")}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // --- An image of one file ----------------------------------------------------------------
