@@ -10,8 +10,10 @@ BUILD_DIR holds the built extractor, tamsel and bench_yajl_parse. The benches (-
   list      extractor list of an index of --list-files names, against tar -tf of a tar
             holding the same names (target: at least 1.5 times as fast as tar)
   tamsel    tamsel on a stables document of about --json-megabytes MB, against a bare yajl
-            parse of the same file (bench_yajl_parse: target at most 4 times its time) and
-            against jq . > /dev/null (target: faster than jq)
+            parse of the same file (bench_yajl_parse: target at most 4 times its time, whether
+            yajl gets 1024-byte pieces or the file in one) and against jq . > /dev/null (target:
+            faster than jq); then on a document whose one stable is a string of 8 MB full of
+            escapes, against yajl parsing it in one piece (target: at most 10 times its time)
   memory    peak resident memory of extract and read on a small and on a large file: it must
             not grow with the file's size
 
@@ -260,12 +262,12 @@ def bench_tamsel(args, work):
     ours = best_of(args.repeat, [args.tamsel, versions, data, result])
     memory = peak_memory([args.tamsel, versions, data, result], work)
     parsed = best_of(args.repeat, [parse_only, data])
+    parsed_whole = best_of(args.repeat, [parse_only, "--whole", data])
     print(f"tamsel: stables document of {size / 1e6:.1f} MB, {len(systems)} system types")
     print(f"  tamsel {ours:.3f} s ({size / 1e6 / ours:.0f} MB/s, peak {memory / 1024:.0f} MiB)")
-    print(f"  bare yajl parse {parsed:.3f} s")
-    times = ours / parsed if parsed > 0 else float("inf")
-    print(f"  time of tamsel / bare yajl parse: {times:.2f} (target: at most 4.00)")
-    ok = times <= 4.0
+    print(f"  bare yajl parse {parsed:.3f} s, in one piece {parsed_whole:.3f} s")
+    ok = times_within("tamsel / bare yajl parse", ours, parsed, 4.0)
+    ok = times_within("tamsel / bare yajl parse in one piece", ours, parsed_whole, 4.0) and ok
     jq = find_jq(args)
     if jq is None:
         print("  jq is not installed: comparison skipped (--install-jq installs it)")
@@ -273,6 +275,39 @@ def bench_tamsel(args, work):
         theirs = best_of(args.repeat, [jq, ".", data])
         print(f"  jq . {theirs:.3f} s")
         ok = report("speed of tamsel / jq .", ours, theirs, "target: above 1.00") > 1.0 and ok
+    os.remove(data)
+    return bench_tamsel_long_string(args, work, parse_only) and ok
+
+
+def times_within(label, ours, theirs, target):
+    """Prints ours / theirs as a row; True when it is at most target."""
+    times = ours / theirs if theirs > 0 else float("inf")
+    print(f"  time of {label}: {times:.2f} (target: at most {target:.2f})")
+    return times <= target
+
+
+LONG_STRING_MEGABYTES = 8
+
+
+def bench_tamsel_long_string(args, work, parse_only):
+    """tamsel on a document whose one stable is a long string with escapes: a token that spans
+    many of the lexer's pieces. Against yajl given the whole file at once."""
+    data = os.path.join(work, "long-string.json")
+    unit = "ab\\n\\u00e9\\\"x"
+    with open(data, "w") as out:
+        out.write('{"system types": {"web": {"majors": {"3": {"stable": "')
+        out.write(unit * (LONG_STRING_MEGABYTES * 1000 * 1000 // len(unit)))
+        out.write('"}}}}}')
+    size = os.path.getsize(data)
+    versions = os.path.join(work, "long-string-versions.bin")
+    with open(versions, "wb") as out:
+        out.write(FIXTURE.version_record(b"1.0", [(b"web", b"3")]))
+    result = os.path.join(work, "long-string-resolved.json")
+    ours = best_of(args.repeat, [args.tamsel, versions, data, result])
+    parsed = best_of(args.repeat, [parse_only, "--whole", data])
+    print(f"tamsel: stables document of {size / 1e6:.1f} MB, one string with escapes")
+    print(f"  tamsel {ours:.3f} s, bare yajl parse in one piece {parsed:.3f} s")
+    ok = times_within("tamsel / bare yajl parse in one piece", ours, parsed, 10.0)
     os.remove(data)
     return ok
 

@@ -442,7 +442,12 @@ void put_listing(const char* data, uint64_t length) {
 // The lines are those of runtime_log with "%10llu %s\n", "[pid] " and all, but gathered into
 // large writes and formatted by hand: a flush per line would cost two system calls for each of
 // many thousand files, and printf's formatting costs more than the rest of the listing.
+// Names go out byte for byte to a pipe or a file, where scripts read them; on a terminal each
+// control byte of a name shows as '?', so that a name cannot act on the terminal.
 void list_files() {
+  const bool terminal = isatty(STDOUT_FILENO) == 1;
+  bucket_t shown;
+  bucket_nil(&shown);
   listing.out = ostream_create_stdout();
   listing.used = 0;
   char prefix[32];
@@ -463,9 +468,16 @@ void list_files() {
     while (number + sizeof number - digits < 11) *--digits = ' ';
     put_listing(prefix, prefix_length);
     put_listing(digits, static_cast<uint64_t>(number + sizeof number - digits));
-    put_listing(file->key, strlen(file->key));
+    if (terminal) {
+      runtime_append_shown(&shown, file->key, RUNTIME_SHOWN_MASKED);
+      put_listing(bucket_cstring(&shown), shown.length);
+      bucket_drop(&shown, shown.length);
+    } else {
+      put_listing(file->key, strlen(file->key));
+    }
     put_listing("\n", 1);
   }
+  bucket_release(&shown);
   write_listing(listing.data, listing.used);
   errno = 0;
   if (ostream_destroy(listing.out) != 0) records_exit_failure(unable_to_list, system_text(errno));

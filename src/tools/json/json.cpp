@@ -20,8 +20,16 @@ struct json_lexer_t {
   yajl_callbacks callbacks;
   yajl_handle parser;
   istream_t* stream;  // borrowed; null once the input ended or failed
-  unsigned char chunk[chunk_size];
+  // yajl lexes a token that spans pieces again from its start with every piece, so a piece of
+  // fixed size makes a long string cost its length squared. The next piece is therefore never
+  // smaller than what is pending (the bytes fed since the last token ended): what is lexed
+  // again never exceeds what is new, and the buffer stays within the longest stretch of input
+  // without a token's end. Ordinary documents are still read 1024 bytes at a time.
+  unsigned char* chunk;
+  uint64_t chunk_capacity;
   uint64_t chunk_length;
+  uint64_t pending;
+  uint64_t token_end;  // in the piece being parsed: where the last token so far ended
   // One chunk can complete more than a chunk's worth of tokens (a run of closing brackets after
   // a pending value), so the queue grows instead of holding a fixed 1024.
   json_token_t* tokens;
@@ -51,6 +59,8 @@ json_token_t* queue_token(void* context, int32_t kind) {
         tools_realloc(lexer->tokens, tools_mul_size(lexer->capacity, sizeof(json_token_t))));
   }
   json_token_t* token = &lexer->tokens[lexer->count++];
+  // yajl calls back as soon as it has lexed the token, with its offset just past it.
+  lexer->token_end = yajl_get_bytes_consumed(lexer->parser);
   token->kind = kind;
   token->value.integer = 0;
   return token;
@@ -153,6 +163,14 @@ void print_piece(void* context, const char* text, size_t length) {
 
 int generated(yajl_gen_status status) { return status == yajl_gen_status_ok ? 0 : -1; }
 
+// yajl's own allocator leaves some failed reallocs unchecked and then writes through null; on the
+// tools' functions every failure ends the program the way all others do.
+void* yajl_block_malloc(void*, size_t size) { return tools_malloc(size); }
+void* yajl_block_realloc(void*, void* block, size_t size) { return tools_realloc(block, size); }
+void yajl_block_free(void*, void* block) { free(block); }
+// yajl copies it into each handle.
+yajl_alloc_funcs yajl_allocation = {yajl_block_malloc, yajl_block_realloc, yajl_block_free, nullptr};
+
 }  // namespace
 
 json_lexer_t* json_create_lexer(istream_t* stream) {
@@ -161,7 +179,7 @@ json_lexer_t* json_create_lexer(istream_t* stream) {
   lexer->callbacks = yajl_callbacks{on_null,        on_boolean,  on_integer, on_double,
                                     nullptr,        on_string,   on_start_map, on_map_key,
                                     on_end_map,     on_start_array, on_end_array};
-  lexer->parser = yajl_alloc(&lexer->callbacks, nullptr, lexer);
+  lexer->parser = yajl_alloc(&lexer->callbacks, &yajl_allocation, lexer);
   lexer->capacity = chunk_size;
   lexer->tokens = static_cast<json_token_t*>(tools_malloc(lexer->capacity * sizeof(json_token_t)));
   lexer->texts_capacity = chunk_size;
@@ -174,6 +192,7 @@ json_lexer_t* json_create_lexer(istream_t* stream) {
 void json_destroy_lexer(json_lexer_t* lexer) {
   if (lexer == nullptr) return;
   yajl_free(lexer->parser);
+  free(lexer->chunk);
   free(lexer->texts);
   free(lexer->tokens);
   free(lexer);
@@ -184,18 +203,28 @@ const json_token_t* json_lexer_peek(json_lexer_t* lexer) {
   if (lexer->read_index < lexer->count) return &lexer->tokens[lexer->read_index];
   clear_queue(lexer);
   for (;;) {
-    lexer->chunk_length = istream_read_len(lexer->stream, lexer->chunk, chunk_size);
+    uint64_t piece = lexer->pending > chunk_size ? lexer->pending : chunk_size;
+    if (piece > lexer->chunk_capacity) {
+      // Its bytes are all parsed: nothing to keep.
+      free(lexer->chunk);
+      lexer->chunk = static_cast<unsigned char*>(tools_malloc(piece));
+      lexer->chunk_capacity = piece;
+    }
+    lexer->chunk_length = istream_read_len(lexer->stream, lexer->chunk, piece);
     if (lexer->chunk_length == 0) {
       // yajl's end-of-input check never runs: a value cut short simply runs out of tokens.
       lexer->stream = nullptr;
       return nullptr;
     }
+    lexer->token_end = 0;
     if (yajl_parse(lexer->parser, lexer->chunk, lexer->chunk_length) != yajl_status_ok) {
       report_parse_error(lexer);
       clear_queue(lexer);
       lexer->stream = nullptr;
       return nullptr;
     }
+    lexer->pending = lexer->count > 0 ? lexer->chunk_length - lexer->token_end
+                                      : tools_add_size(lexer->pending, lexer->chunk_length);
     if (lexer->count > 0) {
       publish_texts(lexer);
       return &lexer->tokens[0];
@@ -251,7 +280,7 @@ int json_lexer_consume_array_end(json_lexer_t* lexer) { return take_kind(lexer, 
 
 json_gener_t* json_create_gener(ostream_t* stream, const char* indent) {
   auto* gener = static_cast<json_gener_t*>(tools_malloc(sizeof(json_gener_t)));
-  gener->generator = yajl_gen_alloc(nullptr);
+  gener->generator = yajl_gen_alloc(&yajl_allocation);
   if (gener->generator == nullptr) tools_out_of_memory();
   yajl_gen_config(gener->generator, yajl_gen_print_callback, print_piece, static_cast<void*>(stream));
   if (indent != nullptr) {

@@ -1,6 +1,7 @@
 /* The tools' JSON layer over yajl: a pull lexer that feeds a stream to yajl's callback parser
- * in 1024-byte chunks and hands out the callbacks as tokens, and a generator that prints
- * through an output stream. */
+ * in pieces of 1024 bytes (larger while a long token is pending, so that its time stays linear
+ * in its length) and hands out the callbacks as tokens, and a generator that prints through an
+ * output stream. */
 #pragma once
 
 #include <stdint.h>

@@ -5,6 +5,8 @@
 #include "runtime/runtime.h"
 
 void records_exit_failure(const char* format, const char* error) {
-  runtime_err(format, error != nullptr ? error : "");
+  bucket_t shown;
+  bucket_nil(&shown);
+  runtime_err(format, bucket_cstring(runtime_append_shown(&shown, error, RUNTIME_SHOWN_ESCAPED)));
   exit(1);
 }

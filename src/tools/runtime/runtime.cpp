@@ -33,6 +33,34 @@ int runtime_sleep(int32_t milliseconds) {
 
 int64_t runtime_getclock() { return static_cast<int64_t>(time(nullptr)) * 1000; }
 
+bucket_t* runtime_append_shown(bucket_t* out, const char* text, runtime_shown_t style) {
+  if (out == nullptr || text == nullptr) return out;
+  for (const unsigned char* byte = reinterpret_cast<const unsigned char*>(text); *byte != 0; byte++) {
+    const unsigned char c = *byte;
+    const bool control = c < 0x20 || c == 0x7F;
+    if (style == RUNTIME_SHOWN_MASKED) {
+      bucket_push(out, control ? '?' : static_cast<char>(c));
+      continue;
+    }
+    if (!control && c != '\\') {
+      bucket_push(out, static_cast<char>(c));
+      continue;
+    }
+    bucket_push(out, '\\');
+    switch (c) {
+      case '\\': bucket_push(out, '\\'); break;
+      case '\n': bucket_push(out, 'n'); break;
+      case '\r': bucket_push(out, 'r'); break;
+      case '\t': bucket_push(out, 't'); break;
+      default:
+        bucket_push(out, static_cast<char>('0' + (c >> 6)));
+        bucket_push(out, static_cast<char>('0' + ((c >> 3) & 7)));
+        bucket_push(out, static_cast<char>('0' + (c & 7)));
+    }
+  }
+  return out;
+}
+
 namespace {
 
 // Prefix, message and flush are three calls; any of them failing means the text did not

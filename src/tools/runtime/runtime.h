@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include "runtime/bucket.h"
+
 typedef void (*runtime_signal_handler_t)(int);
 
 // Ignores SIGPIPE from now on; returns the previous handler.
@@ -30,3 +32,19 @@ int64_t runtime_getclock();
 // Returns 0, or -1 when the stream failed to take or flush the text (output is truncated).
 int runtime_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int runtime_err(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// How runtime_append_shown writes a control byte (0x00 to 0x1F, and 0x7F).
+enum runtime_shown_t : int32_t {
+  // As an escape: \n, \r and \t as in C, any other as \ooo in three octal digits (\033, \177).
+  // A backslash is doubled, so that the text shown reads back to exactly one text.
+  RUNTIME_SHOWN_ESCAPED = 0,
+  // As '?', the way a listing on a terminal shows a name; backslashes stay as they are.
+  RUNTIME_SHOWN_MASKED = 1,
+};
+
+// Appends text to out in a form that cannot act on a terminal: a name or text from outside (an
+// archive, a record, a JSON document, the command line) quoted in a message then stays on its
+// one line and cannot clear the screen, move the cursor or forge a line of its own. Printable
+// ASCII and every byte from 0x80 up (UTF-8) go unchanged. A null text appends nothing. Returns
+// out.
+bucket_t* runtime_append_shown(bucket_t* out, const char* text, runtime_shown_t style);

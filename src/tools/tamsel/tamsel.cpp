@@ -88,7 +88,13 @@ void resolve() {
     if (stables == nullptr) records_exit_failure("System type '%s' has no stables\n", name);
     const major_t* major = data___stables___root___system_types___majors_t___find_cf(stables, version);
     if (major == nullptr) {
-      runtime_err("System type '%s' has no stable for version '%s'\n", name, version);
+      // Both come from the version record.
+      bucket_t shown_name;
+      bucket_t shown_version;
+      runtime_append_shown(bucket_nil(&shown_name), name, RUNTIME_SHOWN_ESCAPED);
+      runtime_append_shown(bucket_nil(&shown_version), version, RUNTIME_SHOWN_ESCAPED);
+      runtime_err("System type '%s' has no stable for version '%s'\n", bucket_cstring(&shown_name),
+                  bucket_cstring(&shown_version));
       exit(1);
     }
 

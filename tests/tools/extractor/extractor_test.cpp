@@ -89,7 +89,15 @@ INSTANTIATE_TEST_SUITE_P(
                                "                  ^")},
         CommandLineCase{"Superfluous", {"list", "a.img", "x"}, 1,
                         report("superfluous command line argument(s)", " ./extractor list a.img x",
-                               "                        ^")}),
+                               "                        ^")},
+        // The echo shows control bytes as escapes; the caret counts the escapes' width.
+        CommandLineCase{"SuperfluousAfterControlBytes", {"list", "a\x1b[2J\rb\n", "x\\y"}, 1,
+                        report("superfluous command line argument(s)",
+                               " ./extractor list a\\033[2J\\rb\\n x\\\\y",
+                               "                                ^")},
+        CommandLineCase{"UnknownOperationWithControlBytes", {"\x1b[31mshow\x7f", "a.img"}, 1,
+                        report("invalid value for choice 'operation'", " ./extractor \\033[31mshow\\177 a.img",
+                               "                              ^")}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // --- An image of one file ----------------------------------------------------------------
@@ -332,7 +340,10 @@ TEST_P(UnsafeNames, AreRefusedWithNothingWrittenOutsideTheOutput) {
   tool_runs::make_image(dir.file("a.img"), {"--data", "+safe=fine", "--data", name + "=bad"});
   ToolRun run = tool_runs::run({EXTRACTOR_PATH, "extract", "out", "a.img"}, dir.path());
   EXPECT_EQ(run.status(), 1);
-  EXPECT_EQ(run.result.err, run.prefix + "Unable to extract file '" + name + "'\n");
+  // The message doubles a backslash, as it shows every name.
+  std::string shown;
+  for (char byte : name) shown += byte == '\\' ? std::string("\\\\") : std::string(1, byte);
+  EXPECT_EQ(run.result.err, run.prefix + "Unable to extract file '" + shown + "'\n");
   std::set<std::string> expected = {"a.img"};
   if (c.after_safe) expected.insert({"out/", "out/+safe"});
   EXPECT_EQ(tool_runs::tree(dir.path()), expected);

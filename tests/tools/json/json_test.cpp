@@ -1,6 +1,10 @@
 // The JSON pull lexer and the generator over yajl.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
+#include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -118,6 +122,100 @@ TEST(JsonLexer, TokensAcrossChunkBoundariesAreTheSame) {
   const std::string long_text(3000, 'x');
   EXPECT_EQ(lex("[\"" + long_text + "\", \"" + long_text + "\"]").tokens,
             (Tokens{"[", "str:" + long_text, "str:" + long_text, "]"}));
+}
+
+std::string repeat(const std::string& unit, size_t times) {
+  std::string out;
+  out.reserve(unit.size() * times);
+  for (size_t i = 0; i < times; i++) out += unit;
+  return out;
+}
+
+// A token longer than a piece makes the lexer read larger pieces until it ends; then the pieces
+// shrink again. Each long token must arrive whole, with the short tokens around it, wherever the
+// piece boundaries fall.
+struct LongTokenCase {
+  const char* label;
+  std::string source;  // the document
+  Tokens tokens;
+};
+
+void PrintTo(const LongTokenCase& c, std::ostream* os) { *os << c.label; }
+
+class JsonLexerLongTokens : public ::testing::TestWithParam<LongTokenCase> {};
+
+TEST_P(JsonLexerLongTokens, ArriveWholeWhereverThePiecesEnd) {
+  const LongTokenCase& c = GetParam();
+  for (size_t pad : {0, 1, 5, 1000, 1023, 1024, 3000}) {
+    Lexed l = lex(std::string(pad, ' ') + c.source);
+    EXPECT_EQ(l.tokens, c.tokens) << "padded by " << pad;
+    EXPECT_EQ(l.printed, "") << "padded by " << pad;
+  }
+}
+
+// Escapes of each kind, a pair of surrogates among them, so that decoding spans the pieces too.
+const std::string kEscaped = "ab\\n\\u00e9\\ud83d\\ude00\\\\\\\"";
+const std::string kDecoded = "ab\n\xC3\xA9\xF0\x9F\x98\x80\\\"";
+
+LongTokenCase long_string(const char* label, size_t times) {
+  return {label, "[1, \"" + repeat(kEscaped, times) + "\", \"a\", {\"b\": null}]",
+          {"[", "int:1", "str:" + repeat(kDecoded, times), "str:a", "{", "key:b", "null", "}", "]"}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JsonLexerLongTokens,
+    ::testing::Values(
+        long_string("StringOfAboutOnePiece", 1024 / kEscaped.size()),
+        long_string("StringOfAFewPieces", 3 * 1024 / kEscaped.size() + 1),
+        long_string("StringOfAMebibyte", (1 << 20) / kEscaped.size()),
+        LongTokenCase{"Key", "{\"" + repeat(kEscaped, 20000) + "\": true}",
+                      {"{", "key:" + repeat(kDecoded, 20000), "true", "}"}},
+        LongTokenCase{"Number", "[1." + repeat("25", 40000) + "e1, 2]", {"[", "dec:12.525253", "int:2", "]"}},
+        LongTokenCase{"Blanks", "[1," + std::string(300000, ' ') + "2]", {"[", "int:1", "int:2", "]"}},
+        // The piece that ends the first string is large and begins the second one.
+        LongTokenCase{"TwoStringsInARow",
+                      "[\"" + std::string(200000, 'x') + "\",\"" + std::string(300000, 'y') + "\",3]",
+                      {"[", "str:" + std::string(200000, 'x'), "str:" + std::string(300000, 'y'), "int:3", "]"}},
+        // A lone surrogate escape is decoded as yajl decodes it: a lone high half as "?".
+        LongTokenCase{"LoneSurrogate", "[\"" + repeat("\\ud800x", 5000) + "\"]",
+                      {"[", "str:" + repeat("?x", 5000), "]"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// An input stream over a text that remembers how much each read asked for.
+struct TracedIn {
+  istream_t base;
+  const std::string* text;
+  uint64_t position;
+  std::vector<uint64_t> asked;
+};
+
+uint64_t traced_read(istream_t* self, void* buffer, uint64_t length) {
+  auto* in = reinterpret_cast<TracedIn*>(self);
+  in->asked.push_back(length);
+  uint64_t count = std::min<uint64_t>(length, in->text->size() - in->position);
+  memcpy(buffer, in->text->data() + in->position, count);
+  in->position += count;
+  return count;
+}
+
+// Fed in pieces of a fixed size, yajl would lex the string again from its start with each one:
+// its time would grow with the square of its length. The lexer reads larger pieces instead,
+// each as large as what is pending, so their number grows with the logarithm of the length.
+TEST(JsonLexer, ALongStringTakesFewPieces) {
+  const std::string text = "[\"" + repeat(kEscaped, (4 << 20) / kEscaped.size()) + "\", 1]";
+  TracedIn in{{traced_read, nullptr, nullptr}, &text, 0, {}};
+  json_lexer_t* lexer = json_create_lexer(&in.base);
+  ASSERT_EQ(json_lexer_consume_array_start(lexer), 0);
+  const char* value = nullptr;
+  ASSERT_EQ(json_lexer_consume_string(lexer, &value), 0);
+  EXPECT_EQ(strlen(value), (text.size() - 6) / kEscaped.size() * kDecoded.size());
+  int64_t number = 0;
+  EXPECT_EQ(json_lexer_consume_integer(lexer, &number), 0);
+  EXPECT_EQ(number, 1);
+  json_destroy_lexer(lexer);
+  EXPECT_LE(in.asked.size(), 20u);
+  EXPECT_LE(*std::max_element(in.asked.begin(), in.asked.end()), 2 * text.size());
+  EXPECT_EQ(in.asked.front(), 1024u);
 }
 
 TEST(JsonLexer, StringsCopiedBeforeTheirBlockGrowsStayIntact) {

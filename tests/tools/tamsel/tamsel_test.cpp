@@ -78,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"Superfluous", {"v.bin", "data.json", "o.json", "--help"}, 1,
                         report("superfluous command line argument(s)",
                                " ./tamsel v.bin data.json o.json --help",
-                               "                                 ^")}),
+                               "                                 ^")},
+        CommandLineCase{"SuperfluousAfterControlBytes", {"v\t", "d\x1b", "o", "e\n"}, 1,
+                        report("superfluous command line argument(s)", " ./tamsel v\\t d\\033 o e\\n",
+                               "                      ^")}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // --- Resolution --------------------------------------------------------------------------
@@ -272,6 +275,39 @@ TEST_F(Tamsel, OpensItsFilesAboveTheStandardDescriptors) {
   test_support::ProcessResult result = process.wait();
   EXPECT_TRUE(result.exited && result.status == 0);
   EXPECT_EQ(read_file(path("o.json")), R"({"platform version":"1.0","system types":{"web":{"version":"3.14"}}})");
+}
+
+// --- Memory -------------------------------------------------------------------------------
+
+// A long string makes yajl grow its buffers while the address space runs out. Whichever block
+// fails, tamsel must end with its one line and status 1, never by a signal with nothing said.
+TEST_F(Tamsel, EndsWithItsLineWhenMemoryRunsOut) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit under these limits";
+#endif
+  std::string text;
+  while (text.size() < (2u << 20)) text += "ab\\n";
+  const std::string stables = R"({"system types": {"web": {"majors": {"3": {"stable": ")" + text + R"("}}}}})";
+  write_file(path("v.bin"), version_record("1.0", {{"web", "3"}}));
+  write_file(path("s.json"), stables);
+  for (int mebibytes = 20; mebibytes <= 44; mebibytes++) {
+    SCOPED_TRACE(std::to_string(mebibytes) + " MiB");
+    std::filesystem::remove(path("o.json"));
+    // The shell sets the limit and becomes tamsel.
+    ToolRun run = tool_runs::run({"/bin/sh", "-c", "ulimit -v \"$1\" && exec \"$2\" v.bin s.json o.json", "sh",
+                                  std::to_string(mebibytes * 1024), TAMSEL_PATH},
+                                 dir.path());
+    ASSERT_TRUE(run.result.exited) << "signal " << run.result.status;
+    EXPECT_EQ(run.result.out, "");
+    if (run.status() == 0) {
+      EXPECT_EQ(run.result.err, "");
+      EXPECT_EQ(read_file(path("o.json")),
+                R"({"platform version":"1.0","system types":{"web":{"version":"3.)" + text + R"("}}})");
+    } else {
+      EXPECT_EQ(run.status(), 1);
+      EXPECT_EQ(run.result.err, run.prefix + "Out of memory\n");
+    }
+  }
 }
 
 // --- With extractor ----------------------------------------------------------------------
