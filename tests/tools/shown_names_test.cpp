@@ -27,7 +27,7 @@ using tool_runs::ToolRun;
 // forges a line of its own; then a tab, DEL, a backslash and UTF-8.
 const std::string kHostile = "\x1b[2J\x1b]0;title\x07\rFORGED\n[0] \t\x7f\\\xC3\xA9";
 // How a message shows it.
-const std::string kShown = "\\033[2J\\033]0;title\\007\\rFORGED\\n[0] \\t\\177\\\\\xC3\xA9";
+const std::string kShown = "\\033[2J\\033]0;title\\a\\rFORGED\\n[0] \\t\\177\\\\\xC3\xA9";
 
 // kHostile as a JSON string's contents.
 const std::string kHostileJson = "\\u001b[2J\\u001b]0;title\\u0007\\rFORGED\\n[0] \\t\\u007f\\\\\xC3\xA9";

@@ -47,15 +47,14 @@ bucket_t* runtime_append_shown(bucket_t* out, const char* text, runtime_shown_t 
       continue;
     }
     bucket_push(out, '\\');
-    switch (c) {
-      case '\\': bucket_push(out, '\\'); break;
-      case '\n': bucket_push(out, 'n'); break;
-      case '\r': bucket_push(out, 'r'); break;
-      case '\t': bucket_push(out, 't'); break;
-      default:
-        bucket_push(out, static_cast<char>('0' + (c >> 6)));
-        bucket_push(out, static_cast<char>('0' + ((c >> 3) & 7)));
-        bucket_push(out, static_cast<char>('0' + (c & 7)));
+    if (c == '\\') {
+      bucket_push(out, '\\');
+    } else if (c >= '\a' && c <= '\r') {
+      bucket_push(out, "abtnvfr"[c - '\a']);
+    } else {
+      bucket_push(out, static_cast<char>('0' + (c >> 6)));
+      bucket_push(out, static_cast<char>('0' + ((c >> 3) & 7)));
+      bucket_push(out, static_cast<char>('0' + (c & 7)));
     }
   }
   return out;

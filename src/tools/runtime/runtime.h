@@ -35,7 +35,8 @@ int runtime_err(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // How runtime_append_shown writes a control byte (0x00 to 0x1F, and 0x7F).
 enum runtime_shown_t : int32_t {
-  // As an escape: \n, \r and \t as in C, any other as \ooo in three octal digits (\033, \177).
+  // As an escape: \a, \b, \t, \n, \v, \f and \r as in C, any other as \ooo in three octal digits
+  // (\033, \177), as korrin and the command-line parsers show them.
   // A backslash is doubled, so that the text shown reads back to exactly one text.
   RUNTIME_SHOWN_ESCAPED = 0,
   // As '?', the way a listing on a terminal shows a name; backslashes stay as they are.

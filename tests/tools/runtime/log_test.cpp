@@ -55,8 +55,8 @@ TEST(RuntimeShown, ControlBytesBecomeVisible) {
       {"", "", ""},
       {"bin/app-1.0_x ~!", "bin/app-1.0_x ~!", "bin/app-1.0_x ~!"},
       {"a\nb\rc\td", "a\\nb\\rc\\td", "a?b?c?d"},
-      {"\x1b[2J\x1b]0;t\x07", "\\033[2J\\033]0;t\\007", "?[2J?]0;t?"},
-      {"\x01\x08\x0b\x0c\x1f\x7f", "\\001\\010\\013\\014\\037\\177", "??????"},
+      {"\x1b[2J\x1b]0;t\x07", "\\033[2J\\033]0;t\\a", "?[2J?]0;t?"},
+      {"\x01\x08\x0b\x0c\x1f\x7f", "\\001\\b\\v\\f\\037\\177", "??????"},
       // A backslash is doubled, so no name can pass for an escape.
       {"a\\033b\\", "a\\\\033b\\\\", "a\\033b\\"},
       // UTF-8, and any byte from 0x80 up, stays.
