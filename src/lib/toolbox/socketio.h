@@ -293,10 +293,14 @@ void msg_init();
 // ended their streams yet are finished first, as later passes would: their input is read and
 // dropped until each peer ends its stream, or at the latest until 2 seconds after the pass
 // that closed the connection, and then the descriptor is closed, so that what was sent reaches
-// the peer whole and ends in order. A peer still sending at that deadline is cut off with a
-// reset. So the call may wait up to 2 seconds, serving nothing else meanwhile. Registered
-// objects stay as they are, bytes still queued on them included (flush first to send those):
-// their descriptors stay open until the process ends.
+// the peer whole and ends in order. At that deadline what waits on the descriptor is read, and
+// at most a receive buffer's worth more, before it is closed; a peer still sending then is cut
+// off with a reset. So the call returns at the latest 2 seconds after the pass that closed the
+// last of them, plus the time those last reads take, serving nothing else meanwhile. The reads
+// are bounded in bytes, not in time, and add up with the number of peers still sending at
+// their deadlines (about a tenth of a second for 200 on loopback). Signals do not end the wait.
+// Registered objects stay as they are, bytes still queued on them included (flush first to send
+// those): their descriptors stay open until the process ends.
 void msg_shutdown();
 
 // Closes a descriptor; returns the system's result.

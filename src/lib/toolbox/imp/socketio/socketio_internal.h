@@ -99,7 +99,8 @@ void linger_dispatch(fd_set* read_set);
 // Finishes every lingering descriptor as the passes would, serving nothing else: waits with
 // select for their input and discards it, and closes each once its peer ended the stream, or
 // at its deadline after reading what waits (a peer still sending then is reset). Returns when
-// none is left, by the last deadline; should select fail, it closes them all at once that way.
+// none is left: by the last deadline, plus the reads at the deadlines. Should select fail, it
+// closes them all at once that way.
 void linger_finish_all();
 
 // True while a pass of poll runs (callbacks run inside it).
