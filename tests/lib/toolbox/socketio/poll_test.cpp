@@ -646,6 +646,7 @@ struct LingeringReply {
   }
 
   void start() {
+    const size_t lingering_before = lingering_count();
     ASSERT_NE(server.listener, nullptr);
     peer = server.connect_peer();
     Connection* c = server.accepted[0];
@@ -654,7 +655,7 @@ struct LingeringReply {
     Raw::send_raw_block(c, bytes(reply), static_cast<uint32_t>(reply.size()));
     mark_close(c);
     ASSERT_TRUE(pass_until([&] { return server.closed.size() == 1; }));
-    ASSERT_EQ(lingering_count(), 1u);
+    ASSERT_EQ(lingering_count(), lingering_before + 1);
   }
 
   // The peer sends as its case says. Returns once all of it waits on fd, or, for a writer of
@@ -821,6 +822,42 @@ TEST_F(PollTest, LingeringDeadlineEndsALongWait) {
     EXPECT_EQ(child.status, 0) << "(" << 128 + SIGALRM
                                << ": the long pass outlived the deadline)\n"
                                << child.out << child.err;
+  }
+}
+
+// A lingering descriptor that the program closes behind the layer's back is forgotten once
+// select finds its number closed: the layer never closes that number again, which by then may
+// be the program's next file, and finishes the other lingering descriptors as before.
+TEST_F(PollTest, ALingeringNumberClosedBehindTheLayersBackIsForgotten) {
+  for (bool in_shutdown : {false, true}) {
+    SCOPED_TRACE(in_shutdown ? "msg_shutdown" : "passes");
+    const auto started = std::chrono::steady_clock::now();
+    LingeringReply closed_behind({AF_INET, Input::waiting, 0});
+    ASSERT_NO_FATAL_FAILURE(closed_behind.start());
+    LingeringReply other({AF_INET, Input::waiting, 10});
+    ASSERT_NO_FATAL_FAILURE(other.start());
+    ASSERT_NO_FATAL_FAILURE(other.send_input());
+    // Opened first, so that it does not take the number.
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    const int number = closed_behind.fd;
+    ASSERT_EQ(close(number), 0);
+    if (in_shutdown) {
+      msg_shutdown();
+      // The other one was finished at its deadline, not closed at once with the failed wait.
+      EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+      other.expect_closed_and_delivered();
+    } else {
+      poll(0);
+      // The program opens something, and gets that number.
+      ASSERT_EQ(dup2(pipe_ends[0], number), number);
+      ASSERT_TRUE(pass_until([] { return lingering_count() == 0; }, 400));
+      EXPECT_NE(fcntl(number, F_GETFD), -1) << "the layer closed the program's new descriptor";
+      other.expect_closed_and_delivered();
+      close(number);
+    }
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
   }
 }
 

@@ -318,6 +318,7 @@ void poll(uint32_t milliseconds) {
   build(&read_set, &write_set, &highest, &wait);
   struct timeval timeout = poll_timeout(wait);
   int ready = select(highest + 1, &read_set, &write_set, nullptr, &timeout);
+  if (ready < 0 && errno == EBADF) detail::linger_forget_closed();
   if (ready <= 0) return;
   dispatch(&read_set, &write_set);
 }
