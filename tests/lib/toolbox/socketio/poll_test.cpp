@@ -869,12 +869,8 @@ void count_signal(int) { ++g_signals_caught; }
 // stays free to bound the test.
 class SignalEveryMillisecond {
  public:
-  SignalEveryMillisecond() {
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = count_signal;
-    sigemptyset(&action.sa_mask);
-    EXPECT_EQ(sigaction(SIGUSR1, &action, &previous_), 0);
+  SignalEveryMillisecond() : caught_(SIGUSR1, count_signal) {
+    EXPECT_TRUE(caught_.installed());
     struct sigevent event;
     memset(&event, 0, sizeof event);
     event.sigev_notify = SIGEV_THREAD_ID;
@@ -882,10 +878,7 @@ class SignalEveryMillisecond {
     event._sigev_un._tid = gettid();
     EXPECT_EQ(timer_create(CLOCK_MONOTONIC, &event, &timer_), 0);
   }
-  ~SignalEveryMillisecond() {
-    timer_delete(timer_);
-    sigaction(SIGUSR1, &previous_, nullptr);
-  }
+  ~SignalEveryMillisecond() { timer_delete(timer_); }
   SignalEveryMillisecond(const SignalEveryMillisecond&) = delete;
   SignalEveryMillisecond& operator=(const SignalEveryMillisecond&) = delete;
 
@@ -907,7 +900,7 @@ class SignalEveryMillisecond {
     EXPECT_EQ(timer_settime(timer_, 0, &every, nullptr), 0);
   }
 
-  struct sigaction previous_;
+  test_support::CaughtSignal caught_;
   timer_t timer_;
 };
 
@@ -925,6 +918,23 @@ struct PairForRead {
   Connection connection;
   Peer peer;
 };
+
+// A blocking read with the given time-out of bytes that the peer sends 100 ms later.
+void read_late_bytes(SignalEveryMillisecond& signals, uint32_t timeout) {
+  PairForRead pair;
+  pair.connection.timeout = timeout;
+  std::thread writer([&] {
+    usleep(100000);
+    pair.peer.write_all("late");
+  });
+  char room[16];
+  uint32_t count = 0;
+  signals.start();
+  EXPECT_NO_THROW(count = recv_blocked(&pair.connection, room, sizeof room));
+  signals.stop();
+  writer.join();
+  EXPECT_EQ(std::string(room, count), "late");
+}
 
 // The layer's own waits with select go on through signals: a blocking read and msg_shutdown
 // finishing lingering descriptors, each interrupted about once a millisecond. Each still ends
@@ -955,36 +965,9 @@ TEST_F(PollTest, SelectWaitsGoOnThroughSignals) {
          EXPECT_GE(ended - started, std::chrono::seconds(1)) << "ended before its deadline";
        }},
       {"a read with a time-out, bytes arrive",
-       [](SignalEveryMillisecond& signals) {
-         PairForRead pair;
-         pair.connection.timeout = 60;
-         std::thread writer([&] {
-           usleep(100000);
-           pair.peer.write_all("late");
-         });
-         char room[16];
-         uint32_t count = 0;
-         signals.start();
-         EXPECT_NO_THROW(count = recv_blocked(&pair.connection, room, sizeof room));
-         signals.stop();
-         writer.join();
-         EXPECT_EQ(std::string(room, count), "late");
-       }},
+       [](SignalEveryMillisecond& signals) { read_late_bytes(signals, 60); }},
       {"a read without a time-out, bytes arrive",
-       [](SignalEveryMillisecond& signals) {
-         PairForRead pair;
-         std::thread writer([&] {
-           usleep(100000);
-           pair.peer.write_all("late");
-         });
-         char room[16];
-         uint32_t count = 0;
-         signals.start();
-         EXPECT_NO_THROW(count = recv_blocked(&pair.connection, room, sizeof room));
-         signals.stop();
-         writer.join();
-         EXPECT_EQ(std::string(room, count), "late");
-       }},
+       [](SignalEveryMillisecond& signals) { read_late_bytes(signals, 0); }},
       {"a lingering descriptor whose peer never ends its stream",
        [](SignalEveryMillisecond& signals) {
          const Clock::time_point before_close = Clock::now();
