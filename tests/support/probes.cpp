@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
+
 namespace test_support {
 
 struct sockaddr_in loopback_address(uint16_t port) {
@@ -38,6 +40,18 @@ int open_descriptors() {
   }
   closedir(dir);
   return count - 1;  // the directory's own descriptor
+}
+
+CaughtSignal::CaughtSignal(int signal_number, void (*handler)(int)) : signal_number_(signal_number) {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  installed_ = sigaction(signal_number_, &action, &previous_) == 0;
+}
+
+CaughtSignal::~CaughtSignal() {
+  if (installed_) sigaction(signal_number_, &previous_, nullptr);
 }
 
 }  // namespace test_support

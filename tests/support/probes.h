@@ -2,6 +2,7 @@
 #pragma once
 
 #include <netinet/in.h>
+#include <signal.h>
 
 #include <cstdint>
 #include <string>
@@ -30,5 +31,22 @@ class RefusingPort {
 
 // Descriptors open in this process (-1 when they cannot be listed); for comparing before and after.
 int open_descriptors();
+
+// While it lives, the signal is caught by handler, installed without SA_RESTART, so that it
+// interrupts a blocking call on the thread it reaches; the earlier action comes back after.
+class CaughtSignal {
+ public:
+  CaughtSignal(int signal_number, void (*handler)(int));
+  ~CaughtSignal();
+  CaughtSignal(const CaughtSignal&) = delete;
+  CaughtSignal& operator=(const CaughtSignal&) = delete;
+  // False when the handler could not be installed.
+  bool installed() const { return installed_; }
+
+ private:
+  int signal_number_;
+  struct sigaction previous_;
+  bool installed_;
+};
 
 }  // namespace test_support

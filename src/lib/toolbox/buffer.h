@@ -18,11 +18,16 @@ class Instream;
 // buffer's own, advised for huge pages as a whole so that filling it faults once per 2 MiB rather
 // than per 4 KiB, and on a 2 MiB boundary where the address space has room for one; it grows
 // with mremap, which moves its pages without copying them (needing the address space of the
-// added bytes alone, as realloc does), and is freed with munmap. Where no mapping can be had,
-// malloc and realloc decide as before, so memory runs out where it would without mappings; a
-// large block that realloc took so stays malloc's and grows with realloc until it is released,
-// since moving it into a mapping would copy it and hold its bytes twice. Capacities are the same
-// either way. Every block is the buffer's own; none is ever handed to another owner.
+// added bytes alone), and is freed with munmap. Where no mapping can be had, malloc and realloc
+// decide as before, so memory runs out where it would without mappings; a large block that
+// realloc took so stays malloc's and grows with realloc until it is released, since moving it
+// into a mapping would copy it and hold its bytes twice. Capacities are the same either way.
+// Every block is the buffer's own; none is ever handed to another owner.
+//
+// So a growing block's bytes are held once where the block is one of these mappings or one that
+// malloc mapped (glibc maps a block from its threshold up: 128 KiB at first, raised to as much
+// as 32 MiB as mapped blocks are freed). A block that malloc carved from its heap, small or
+// large, realloc extends in place or copies, holding its bytes twice until the copy is done.
 //
 // When memory runs out (or a size would not fit in 64 bits), append, reserve and prepare free the
 // block, leave the buffer empty, write "Out of memory!\n" on standard error through Runtime.error

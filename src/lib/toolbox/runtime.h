@@ -46,8 +46,9 @@ class RuntimeCore {
   // REQUIRES: not called from inside a pass of the layer.
   void flush();
   // Stops driving the layer: poll and flush leave it alone until the next startsocket. Its
-  // objects and descriptors stay as they are, but connections it has closed are finished first,
-  // which may take up to 2 seconds (see SocketASync::msg_shutdown).
+  // objects and descriptors stay as they are, but connections it has closed are finished first:
+  // up to 2 seconds after the pass that closed the last of them, plus the final reads of those
+  // whose peers are still sending then (see SocketASync::msg_shutdown).
   void shutdown();
   // REQUIRES: milliseconds * 1000 fits in 32 bits.
   void sleep(uint64_t milliseconds);

@@ -64,8 +64,8 @@ using RawReceiver = void (*)(const uint8_t* data, uint32_t length, void* context
 // Result becomes the accepted connection's context.
 using AcceptCallback = std::function<void*(void* listener_context, Connection*)>;
 // Called after the connection's descriptor is closed (fd is -1 by then; a gentle close may still
-// finish the stream in later passes, or at msg_shutdown); the connection is freed when it
-// returns.
+// finish the stream in later passes, or at msg_shutdown, and owns the descriptor until then: see
+// msg_shutdown); the connection is freed when it returns.
 using CloseCallback = std::function<void(void* connection_context, Connection*)>;
 // payload and sender are lent for the call only. sender is "" for an unbound sender.
 using ReceiveCallback = std::function<void(void* context, const uint8_t* payload, uint16_t length,
@@ -293,10 +293,19 @@ void msg_init();
 // ended their streams yet are finished first, as later passes would: their input is read and
 // dropped until each peer ends its stream, or at the latest until 2 seconds after the pass
 // that closed the connection, and then the descriptor is closed, so that what was sent reaches
-// the peer whole and ends in order. A peer still sending at that deadline is cut off with a
-// reset. So the call may wait up to 2 seconds, serving nothing else meanwhile. Registered
-// objects stay as they are, bytes still queued on them included (flush first to send those):
-// their descriptors stay open until the process ends.
+// the peer whole and ends in order. At that deadline what waits on the descriptor is read, and
+// at most a receive buffer's worth more, before it is closed; a peer still sending then is cut
+// off with a reset. So the call returns at the latest 2 seconds after the pass that closed the
+// last of them, plus the time those last reads take, serving nothing else meanwhile. The reads
+// are bounded in bytes, not in time, and add up with the number of peers still sending at
+// their deadlines (about a tenth of a second for 200 on loopback). Signals do not end the wait.
+// Registered objects stay as they are, bytes still queued on them included (flush first to send
+// those): their descriptors stay open until the process ends.
+//
+// The descriptor of a connection closed so is the layer's until it is finished. Closing it
+// behind the layer's back (with a number kept from the connection) is a caller error: the layer
+// forgets a number once select finds it closed, but a number opened again before that, by any
+// file, socket or pipe, it cannot tell from its own: it would read from it and close it.
 void msg_shutdown();
 
 // Closes a descriptor; returns the system's result.

@@ -198,10 +198,12 @@ bool huge_pages_offered() {
   return !setting.empty() && setting.find("[never]") == std::string::npos;
 }
 
-// The kernel mapping that holds an address: its end and its VmFlags line.
+// The kernel mapping that holds an address: its end, its VmFlags line and whether it is the
+// program break's heap.
 struct Mapping {
   uintptr_t end = 0;
   std::string flags;
+  bool heap = false;
 };
 
 Mapping mapping_at(const void* address) {
@@ -216,7 +218,10 @@ Mapping mapping_at(const void* address) {
     if (sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &start, &end) == 2 &&
         line.find(':') > line.find(' ')) {
       inside = start <= at && at < end;
-      if (inside) mapping.end = end;
+      if (inside) {
+        mapping.end = end;
+        mapping.heap = line.size() >= 6 && line.compare(line.size() - 6, 6, "[heap]") == 0;
+      }
     } else if (inside && line.rfind("VmFlags:", 0) == 0) {
       mapping.flags = line;
       return mapping;
@@ -408,10 +413,16 @@ void read_pattern_from_pipe(Buffer* buffer, uint64_t count) {
 // A block grows wherever malloc and realloc grew it: a large one with the address space of the
 // added bytes alone, its pages moved rather than copied, so the stored bytes are held once. Each
 // case runs in a child whose address space ends headroom above what it uses once it holds its
-// first bytes (not under AddressSanitizer, which needs a vast address space of its own). malloc
-// maps every block of 128 KiB or more there, as in a fresh process, so realloc needs only the
-// added bytes too. A block that realloc grew large under the limit, with no room for a mapping,
-// keeps growing with realloc once the limit is lifted.
+// first bytes (not under AddressSanitizer, which needs a vast address space of its own). A block
+// that realloc grew large under the limit, with no room for a mapping, keeps growing with
+// realloc once the limit is lifted.
+//
+// realloc moves pages only of a block that malloc mapped; one carved from malloc's heap it
+// copies. The child inherits the heap of the tests that ran before it: malloc raises its mapping
+// threshold (up to 32 MiB) as mapped blocks are freed, takes blocks below it from the heap, and
+// keeps up to twice that free at the heap's top, where it carves even a block above a lowered
+// threshold. So the child lowers the threshold to 128 KiB and hands the free top back before it
+// takes a block, and checks that the block it grows is not in the heap.
 TEST(BufferTest, LargeBlocksGrowWhereReallocGrewThem) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
@@ -482,6 +493,7 @@ TEST(BufferTest, LargeBlocksGrowWhereReallocGrewThem) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       if (mallopt(M_MMAP_THRESHOLD, 128 * 1024) != 1) _exit(17);
+      malloc_trim(0);
       Buffer buffer(0);
       if (c.held > 0) {
         buffer.reserve(c.held);
@@ -505,6 +517,9 @@ TEST(BufferTest, LargeBlocksGrowWhereReallocGrewThem) {
         if (huge && one_advised_mapping(buffer)) _exit(18);
         limit.rlim_cur = limit.rlim_max;
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(11);
+      }
+      if (buffer.capacity() > 0 && mapping_at(buffer.get_unmanaged_array() - buffer.consumed()).heap) {
+        _exit(19);
       }
       const bool peak_known = reset_peak();
       const uint64_t before = status_bytes("VmRSS");
@@ -530,7 +545,8 @@ TEST(BufferTest, LargeBlocksGrowWhereReallocGrewThem) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     // 12: out of memory; 13: another capacity or length; 14: a byte lost or moved; 15: the
     // stored bytes were held twice; 16: the block is no longer one advised mapping; 18: realloc
-    // did not take the block under the limit; others: the child could not be set up.
+    // did not take the block under the limit; 19: the block lies in malloc's heap, which realloc
+    // copies from; others: the child could not be set up.
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "child status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -status);
   }

@@ -347,28 +347,10 @@ TEST_P(Framing, RawReceiveOfNothingLeavesTheSocketOpen) {
 
 void ignore_signal(int) {}
 
-// While it lives, SIGUSR1 is caught by a handler that does nothing, installed without
-// SA_RESTART, so that it interrupts a blocking call on the thread it is sent to.
-class CaughtSignal {
- public:
-  CaughtSignal() {
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = ignore_signal;
-    sigemptyset(&action.sa_mask);
-    EXPECT_EQ(sigaction(SIGUSR1, &action, &previous_), 0);
-  }
-  ~CaughtSignal() { sigaction(SIGUSR1, &previous_, nullptr); }
-  CaughtSignal(const CaughtSignal&) = delete;
-  CaughtSignal& operator=(const CaughtSignal&) = delete;
-
- private:
-  struct sigaction previous_;
-};
-
 // A caught signal (installed without SA_RESTART) can end a MSG_WAITALL read early.
 TEST(FramedReceive, SignalsInsideAFrameDoNotCutIt) {
-  CaughtSignal caught;
+  test_support::CaughtSignal caught(SIGUSR1, ignore_signal);
+  ASSERT_TRUE(caught.installed());
 
   Pair pair(Kind::unix_path);
   std::string payload = pattern(1000);
@@ -396,7 +378,8 @@ TEST(FramedReceive, SignalsInsideAFrameDoNotCutIt) {
 // A small send buffer and a reader that waits make the send block midway; a signal then ends
 // that send call early, and the rest of the frame must still follow.
 TEST(FramedSend, AFrameSentInPartsArrivesWhole) {
-  CaughtSignal caught;
+  test_support::CaughtSignal caught(SIGUSR1, ignore_signal);
+  ASSERT_TRUE(caught.installed());
 
   Pair pair(Kind::unix_path);
   int small = 4608;

@@ -27,7 +27,8 @@ constexpr uint64_t kLargeBlock = uint64_t{4} << 20;
 constexpr uint64_t kLargestMapping = UINT64_MAX / 2;
 
 // Without transparent huge pages in the kernel, or with them switched off, large blocks are
-// taken with malloc as small ones are: realloc moves a large block's pages without copying them.
+// taken with malloc as small ones are: realloc moves the pages of a block that malloc mapped,
+// and copies one that malloc carved from its heap.
 bool huge_pages_offered() {
   static const bool offered = [] {
     int fd = open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
@@ -126,8 +127,9 @@ char* reallocate(char* block, bool* mapped, uint64_t capacity, uint64_t stored, 
 #if defined(MADV_HUGEPAGE) && defined(MREMAP_FIXED)
   if (*mapped) return remap_block(block, capacity, bytes);
   // Only a small block leaves malloc, its stored bytes copied once. A large one is malloc's only
-  // because no mapping could be had when it was taken or grew; moving it now would hold it
-  // twice, where realloc moves its pages.
+  // because no mapping could be had when it was taken or grew; moving it now would copy it and
+  // hold it twice, where realloc moves its pages if malloc mapped it (one in malloc's heap
+  // realloc copies as well).
   if (capacity < kLargeBlock && takes_mapping(bytes)) {
     // When the mapping needs more address space than there is, realloc decides, as it did
     // before, and the block stays malloc's.

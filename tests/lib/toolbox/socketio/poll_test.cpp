@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -95,6 +96,8 @@ class Server {
 
 // Received bytes of every connection, for raw receivers (plain functions).
 std::string g_received;
+// Signals caught by count_signal.
+std::atomic<int> g_signals_caught{0};
 void collect(const uint8_t* data, uint32_t length, void*, Connection*) {
   g_received.append(reinterpret_cast<const char*>(data), length);
 }
@@ -643,6 +646,7 @@ struct LingeringReply {
   }
 
   void start() {
+    const size_t lingering_before = lingering_count();
     ASSERT_NE(server.listener, nullptr);
     peer = server.connect_peer();
     Connection* c = server.accepted[0];
@@ -651,7 +655,7 @@ struct LingeringReply {
     Raw::send_raw_block(c, bytes(reply), static_cast<uint32_t>(reply.size()));
     mark_close(c);
     ASSERT_TRUE(pass_until([&] { return server.closed.size() == 1; }));
-    ASSERT_EQ(lingering_count(), 1u);
+    ASSERT_EQ(lingering_count(), lingering_before + 1);
   }
 
   // The peer sends as its case says. Returns once all of it waits on fd, or, for a writer of
@@ -818,6 +822,191 @@ TEST_F(PollTest, LingeringDeadlineEndsALongWait) {
     EXPECT_EQ(child.status, 0) << "(" << 128 + SIGALRM
                                << ": the long pass outlived the deadline)\n"
                                << child.out << child.err;
+  }
+}
+
+// A lingering descriptor that the program closes behind the layer's back is forgotten once
+// select finds its number closed: the layer never closes that number again, which by then may
+// be the program's next file, and finishes the other lingering descriptors as before.
+TEST_F(PollTest, ALingeringNumberClosedBehindTheLayersBackIsForgotten) {
+  for (bool in_shutdown : {false, true}) {
+    SCOPED_TRACE(in_shutdown ? "msg_shutdown" : "passes");
+    const auto started = std::chrono::steady_clock::now();
+    LingeringReply closed_behind({AF_INET, Input::waiting, 0});
+    ASSERT_NO_FATAL_FAILURE(closed_behind.start());
+    LingeringReply other({AF_INET, Input::waiting, 10});
+    ASSERT_NO_FATAL_FAILURE(other.start());
+    ASSERT_NO_FATAL_FAILURE(other.send_input());
+    // Opened first, so that it does not take the number.
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    const int number = closed_behind.fd;
+    ASSERT_EQ(close(number), 0);
+    if (in_shutdown) {
+      msg_shutdown();
+      // The other one was finished at its deadline, not closed at once with the failed wait.
+      EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+      other.expect_closed_and_delivered();
+    } else {
+      poll(0);
+      // The program opens something, and gets that number.
+      ASSERT_EQ(dup2(pipe_ends[0], number), number);
+      ASSERT_TRUE(pass_until([] { return lingering_count() == 0; }, 400));
+      EXPECT_NE(fcntl(number, F_GETFD), -1) << "the layer closed the program's new descriptor";
+      other.expect_closed_and_delivered();
+      close(number);
+    }
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+  }
+}
+
+void count_signal(int) { ++g_signals_caught; }
+
+// While it lives, SIGUSR1 is caught by a handler installed without SA_RESTART, so that it
+// interrupts every wait of the thread it reaches; between start and stop it reaches the thread
+// that made the object every millisecond (threads of the test's peers are left alone). alarm()
+// stays free to bound the test.
+class SignalEveryMillisecond {
+ public:
+  SignalEveryMillisecond() : caught_(SIGUSR1, count_signal) {
+    EXPECT_TRUE(caught_.installed());
+    struct sigevent event;
+    memset(&event, 0, sizeof event);
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = SIGUSR1;
+    event._sigev_un._tid = gettid();
+    EXPECT_EQ(timer_create(CLOCK_MONOTONIC, &event, &timer_), 0);
+  }
+  ~SignalEveryMillisecond() { timer_delete(timer_); }
+  SignalEveryMillisecond(const SignalEveryMillisecond&) = delete;
+  SignalEveryMillisecond& operator=(const SignalEveryMillisecond&) = delete;
+
+  // Returns the time just before the first signal.
+  std::chrono::steady_clock::time_point start() {
+    g_signals_caught = 0;
+    auto now = std::chrono::steady_clock::now();
+    arm(1000000);
+    return now;
+  }
+  // A signal still pending then is delivered on the way out of the call, to the handler.
+  void stop() { arm(0); }
+  // Signals caught since start.
+  static int caught() { return g_signals_caught.load(); }
+
+ private:
+  void arm(long nanoseconds) {
+    struct itimerspec every = {{0, nanoseconds}, {0, nanoseconds}};
+    EXPECT_EQ(timer_settime(timer_, 0, &every, nullptr), 0);
+  }
+
+  test_support::CaughtSignal caught_;
+  timer_t timer_;
+};
+
+// A connection over one end of a socketpair, made by hand, for the blocking read.
+struct PairForRead {
+  PairForRead() {
+    int ends[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends), 0);
+    connection.fd = ends[0];
+    connection.name = "pair";
+    peer = Peer(ends[1]);
+  }
+  ~PairForRead() { close(connection.fd); }
+
+  Connection connection;
+  Peer peer;
+};
+
+// A blocking read with the given time-out of bytes that the peer sends 100 ms later.
+void read_late_bytes(SignalEveryMillisecond& signals, uint32_t timeout) {
+  PairForRead pair;
+  pair.connection.timeout = timeout;
+  std::thread writer([&] {
+    usleep(100000);
+    pair.peer.write_all("late");
+  });
+  char room[16];
+  uint32_t count = 0;
+  signals.start();
+  EXPECT_NO_THROW(count = recv_blocked(&pair.connection, room, sizeof room));
+  signals.stop();
+  writer.join();
+  EXPECT_EQ(std::string(room, count), "late");
+}
+
+// The layer's own waits with select go on through signals: a blocking read and msg_shutdown
+// finishing lingering descriptors, each interrupted about once a millisecond. Each still ends
+// when its descriptor is readable, or at its deadline and never before it.
+TEST_F(PollTest, SelectWaitsGoOnThroughSignals) {
+  using Clock = std::chrono::steady_clock;
+  struct Case {
+    const char* what;
+    // Runs the wait between signals.start() and signals.stop(), and checks its outcome.
+    std::function<void(SignalEveryMillisecond& signals)> wait;
+  };
+  const Case cases[] = {
+      {"a read with a time-out, nothing arrives",
+       [](SignalEveryMillisecond& signals) {
+         PairForRead pair;
+         pair.connection.timeout = 1;
+         char room[16];
+         std::string thrown;
+         const Clock::time_point started = signals.start();
+         try {
+           recv_blocked(&pair.connection, room, sizeof room);
+         } catch (const Error& error) {
+           thrown = error.message;
+         }
+         const Clock::time_point ended = Clock::now();
+         signals.stop();
+         EXPECT_EQ(thrown, "Timeout expired while waiting for blocking socket read");
+         EXPECT_GE(ended - started, std::chrono::seconds(1)) << "ended before its deadline";
+       }},
+      {"a read with a time-out, bytes arrive",
+       [](SignalEveryMillisecond& signals) { read_late_bytes(signals, 60); }},
+      {"a read without a time-out, bytes arrive",
+       [](SignalEveryMillisecond& signals) { read_late_bytes(signals, 0); }},
+      {"a lingering descriptor whose peer never ends its stream",
+       [](SignalEveryMillisecond& signals) {
+         const Clock::time_point before_close = Clock::now();
+         LingeringReply lingering({AF_INET, Input::waiting, 10});
+         ASSERT_NO_FATAL_FAILURE(lingering.start());
+         ASSERT_NO_FATAL_FAILURE(lingering.send_input());
+         signals.start();
+         msg_shutdown();
+         const Clock::time_point ended = Clock::now();
+         signals.stop();
+         EXPECT_GE(ended - before_close, std::chrono::seconds(2)) << "closed before its deadline";
+         lingering.expect_closed_and_delivered();
+       }},
+      // Closed early, the descriptor would make the peer's late bytes fail.
+      {"a lingering descriptor whose peer sends and ends its stream later",
+       [](SignalEveryMillisecond& signals) {
+         LingeringReply lingering({AF_UNIX, Input::waiting, 0});
+         ASSERT_NO_FATAL_FAILURE(lingering.start());
+         ssize_t sent = -1;
+         int send_error = 0;
+         std::thread late([&] {
+           usleep(100000);
+           sent = send(lingering.peer.fd(), "late", 4, MSG_NOSIGNAL);
+           send_error = errno;
+           shutdown(lingering.peer.fd(), SHUT_WR);
+         });
+         signals.start();
+         msg_shutdown();
+         signals.stop();
+         late.join();
+         EXPECT_EQ(sent, 4) << strerror(send_error);
+         lingering.expect_closed_and_delivered();
+       }},
+  };
+  SignalEveryMillisecond signals;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.wait(signals);
+    EXPECT_GT(SignalEveryMillisecond::caught(), 0) << "no signal came during the wait";
   }
 }
 

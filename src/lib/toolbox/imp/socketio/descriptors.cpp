@@ -202,6 +202,14 @@ void linger_dispatch(fd_set* read_set) {
   }
 }
 
+void linger_forget_closed() {
+  // Closed behind the layer's back: the number is no longer the layer's to read or close, and
+  // closing it again would close whatever is opened under it next.
+  std::erase_if(lingering, [](const Lingering& entry) {
+    return fcntl(entry.fd, F_GETFD) == -1 && errno == EBADF;
+  });
+}
+
 void linger_finish_all() {
   using Clock = std::chrono::steady_clock;
   for (;;) {
@@ -215,6 +223,9 @@ void linger_finish_all() {
     fd_set read_set;
     int ready = select_readable(watched, highest, &read_set, &until);
     if (ready == -1) {
+      const size_t before = lingering.size();
+      if (errno == EBADF) linger_forget_closed();
+      if (lingering.size() < before) continue;
       // Waiting is impossible: close them now, as at their deadlines.
       for (const Lingering& entry : lingering) close_lingering(entry.fd);
       lingering.clear();

@@ -206,7 +206,8 @@ int select_readable(const fd_set& watched, int highest, fd_set* ready,
     *ready = watched;
     struct timeval wait = {0, 0};
     if (deadline != nullptr) {
-      auto left = std::chrono::duration_cast<std::chrono::microseconds>(*deadline - std::chrono::steady_clock::now());
+      // Rounded up, so that select never ends the wait before the deadline.
+      auto left = std::chrono::ceil<std::chrono::microseconds>(*deadline - std::chrono::steady_clock::now());
       if (left.count() > 0) {
         wait.tv_sec = static_cast<time_t>(left.count() / 1000000);
         wait.tv_usec = static_cast<suseconds_t>(left.count() % 1000000);
@@ -317,6 +318,7 @@ void poll(uint32_t milliseconds) {
   build(&read_set, &write_set, &highest, &wait);
   struct timeval timeout = poll_timeout(wait);
   int ready = select(highest + 1, &read_set, &write_set, nullptr, &timeout);
+  if (ready < 0 && errno == EBADF) detail::linger_forget_closed();
   if (ready <= 0) return;
   dispatch(&read_set, &write_set);
 }

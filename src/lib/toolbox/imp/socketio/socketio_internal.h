@@ -96,10 +96,14 @@ void close_gently(int fd);
 void linger_build(fd_set* read_set, int* highest, uint32_t* wait);
 // Discards input of readable lingering descriptors; closes those whose stream ended.
 void linger_dispatch(fd_set* read_set);
+// Forgets the lingering descriptors whose numbers are no longer open, without closing them: a
+// caller closed them behind the layer's back. For a select that failed with EBADF.
+void linger_forget_closed();
 // Finishes every lingering descriptor as the passes would, serving nothing else: waits with
 // select for their input and discards it, and closes each once its peer ended the stream, or
 // at its deadline after reading what waits (a peer still sending then is reset). Returns when
-// none is left, by the last deadline; should select fail, it closes them all at once that way.
+// none is left: by the last deadline, plus the reads at the deadlines. Should select fail for
+// another reason than a number closed behind its back, it closes them all at once that way.
 void linger_finish_all();
 
 // True while a pass of poll runs (callbacks run inside it).
