@@ -2,12 +2,16 @@
 // what it leaves on disk.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -577,6 +581,84 @@ TEST_F(OntoTheImage, VersionRefusesIt) {
   std::filesystem::create_symlink("a.img", path("link.img"));
   expect_refused(extractor({"version", "link.img", "a.img"}), "link.img");
 }
+
+// --- Start-up environments ----------------------------------------------------------------
+
+struct StartUpCase {
+  const char* label;
+  std::vector<std::string> arguments;  // after the program
+  tool_runs::StartUp start_up;
+  int status;       // as ToolRun::status()
+  std::string err;  // with "%P"
+  // Everything on disk afterwards besides a.img ("stdout": standard output's file), each content
+  // with "%P" and, under a file-size limit, cut to the limit.
+  std::map<std::string, std::string> files;
+};
+
+void PrintTo(const StartUpCase& c, std::ostream* os) { *os << c.label; }
+
+class ExtractorStartUp : public ::testing::TestWithParam<StartUpCase> {};
+
+const std::string kBig(5000, 'b');  // more than a page, so it is spliced to standard output
+const std::string kListing = "%P      5000 big\n%P         5 bin/app\n";
+
+// A closed standard descriptor is used as if it were closed, a failed write is a failure, and an
+// inherited disposition is left alone: each run ends with its status and its line, and leaves on
+// disk only what it wrote.
+TEST_P(ExtractorStartUp, FailsOnlyWhatItCannotDo) {
+  const StartUpCase& c = GetParam();
+  test_support::TempDir sources;
+  write_file(sources.file("big"), kBig);
+  test_support::TempDir dir;
+  tool_runs::make_image(dir.file("a.img"),
+                        {"--system", "web=3", "--data", "bin/app=hello", "--file", "big=" + sources.file("big")});
+  const std::string image = read_file(dir.file("a.img"));
+
+  std::vector<std::string> argv = {EXTRACTOR_PATH};
+  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+  ToolRun run = tool_runs::run_started(argv, dir.path(), c.start_up);
+  EXPECT_FALSE(run.result.timed_out);
+  EXPECT_EQ(run.status(), c.status);
+  EXPECT_EQ(run.result.err, tool_runs::with_prefix(c.err, run.prefix));
+  tool_runs::expect_files(dir.path(), {"a.img"}, c.files, run.prefix, c.start_up.file_size_limit);
+  EXPECT_TRUE(read_file(dir.file("a.img")) == image);
+}
+
+tool_runs::StartUp closed_input() { return {.close_stdin = true}; }
+tool_runs::StartUp closed_output() { return {.close_stdout = true}; }
+tool_runs::StartUp closed_error() { return {.close_stderr = true}; }
+tool_runs::StartUp full_output() { return {.out_path = "/dev/full", .out_flags = O_WRONLY}; }
+tool_runs::StartUp sigint_ignored() { return {.ignore_sigint = true}; }
+tool_runs::StartUp reader_gone() { return {.stdout_pipe_without_reader = true}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExtractorStartUp,
+    ::testing::Values(
+        StartUpCase{"InputClosedList", {"list", "a.img"}, closed_input(), 0, "", {{"stdout", kListing}}},
+        StartUpCase{"InputClosedVersion", {"version", "v.bin", "a.img"}, closed_input(), 0, "",
+                    {{"stdout", ""}, {"v.bin", kHeader}}},
+        StartUpCase{"OutputClosedList", {"list", "a.img"}, closed_output(), 1,
+                    "%PUnable to list files, Bad file descriptor\n", {}},
+        StartUpCase{"OutputClosedRead", {"read", "bin/app", "a.img"}, closed_output(), 1,
+                    "%PUnable to extract file 'bin/app'\n", {}},
+        StartUpCase{"OutputClosedReadSpliced", {"read", "big", "a.img"}, closed_output(), 1,
+                    "%PUnable to extract file 'big'\n", {}},
+        StartUpCase{"OutputClosedExtract", {"extract", "out", "a.img"}, closed_output(), 0, "",
+                    {{"out/big", kBig}, {"out/bin/app", "hello"}}},
+        StartUpCase{"OutputClosedVersion", {"version", "v.bin", "a.img"}, closed_output(), 0, "",
+                    {{"v.bin", kHeader}}},
+        StartUpCase{"ErrorClosedList", {"list", "a.img"}, closed_error(), 0, "", {{"stdout", kListing}}},
+        // The message goes nowhere, and into no file.
+        StartUpCase{"ErrorClosedFailure", {"read", "missing", "a.img"}, closed_error(), 1, "", {{"stdout", ""}}},
+        StartUpCase{"FullOutputList", {"list", "a.img"}, full_output(), 1,
+                    "%PUnable to list files, No space left on device\n", {}},
+        StartUpCase{"FullOutputRead", {"read", "big", "a.img"}, full_output(), 1, "%PUnable to extract file 'big'\n",
+                    {}},
+        StartUpCase{"SigintIgnoredList", {"list", "a.img"}, sigint_ignored(), 0, "", {{"stdout", kListing}}},
+        // A reader that went away ends the run as it ends any filter.
+        StartUpCase{"ReaderGoneList", {"list", "a.img"}, reader_gone(), -1 - SIGPIPE, "", {}},
+        StartUpCase{"ReaderGoneRead", {"read", "big", "a.img"}, reader_gone(), -1 - SIGPIPE, "", {}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // --- Entries that no read reaches --------------------------------------------------------
 
