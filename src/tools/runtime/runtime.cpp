@@ -32,6 +32,7 @@ void runtime_start_tool() {
                 "/dev/null");
     exit(1);
   }
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 int32_t runtime_pid() { return static_cast<int32_t>(getpid()); }

@@ -601,6 +601,7 @@ class ExtractorStartUp : public ::testing::TestWithParam<StartUpCase> {};
 
 const std::string kBig(5000, 'b');  // more than a page, so it is spliced to standard output
 const std::string kListing = "%P      5000 big\n%P         5 bin/app\n";
+constexpr rlim_t kFileSizeLimit = 40;  // below the listing, "big" and the version record
 
 // A closed standard descriptor is used as if it were closed, a failed write is a failure, and an
 // inherited disposition is left alone: each run ends with its status and its line, and leaves on
@@ -628,6 +629,7 @@ tool_runs::StartUp closed_input() { return {.close_stdin = true}; }
 tool_runs::StartUp closed_output() { return {.close_stdout = true}; }
 tool_runs::StartUp closed_error() { return {.close_stderr = true}; }
 tool_runs::StartUp full_output() { return {.out_path = "/dev/full", .out_flags = O_WRONLY}; }
+tool_runs::StartUp file_size_limit() { return {.file_size_limit = kFileSizeLimit}; }
 tool_runs::StartUp sigint_ignored() { return {.ignore_sigint = true}; }
 tool_runs::StartUp reader_gone() { return {.stdout_pipe_without_reader = true}; }
 
@@ -654,6 +656,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "%PUnable to list files, No space left on device\n", {}},
         StartUpCase{"FullOutputRead", {"read", "big", "a.img"}, full_output(), 1, "%PUnable to extract file 'big'\n",
                     {}},
+        StartUpCase{"FileSizeLimitList", {"list", "a.img"}, file_size_limit(), 1,
+                    "%PUnable to list files, File too large\n", {{"stdout", kListing}}},
+        StartUpCase{"FileSizeLimitReadBelowIt", {"read", "bin/app", "a.img"}, file_size_limit(), 0, "",
+                    {{"stdout", "hello"}}},
+        StartUpCase{"FileSizeLimitRead", {"read", "big", "a.img"}, file_size_limit(), 1,
+                    "%PUnable to extract file 'big'\n", {{"stdout", kBig}}},
+        StartUpCase{"FileSizeLimitExtract", {"extract", "out", "a.img"}, file_size_limit(), 1,
+                    "%PUnable to extract file 'big'\n", {{"stdout", ""}, {"out/big", kBig}}},
+        StartUpCase{"FileSizeLimitVersion", {"version", "v.bin", "a.img"}, file_size_limit(), 1,
+                    "%PUnable to write versions, File too large\n", {{"stdout", ""}, {"v.bin", kHeader}}},
         StartUpCase{"SigintIgnoredList", {"list", "a.img"}, sigint_ignored(), 0, "", {{"stdout", kListing}}},
         // A reader that went away ends the run as it ends any filter.
         StartUpCase{"ReaderGoneList", {"list", "a.img"}, reader_gone(), -1 - SIGPIPE, "", {}},

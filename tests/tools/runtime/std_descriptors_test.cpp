@@ -106,6 +106,19 @@ INSTANTIATE_TEST_SUITE_P(Table, GuardStdDescriptors,
                                            ClosedCase{"OutputWithoutRoom", {1}, 1}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// After start-up, SIGXFSZ is ignored and SIGPIPE is as it was inherited.
+TEST(StartTool, IgnoresTheFileSizeSignalAndLeavesSigpipe) {
+  EXPECT_EXIT(
+      {
+        signal(SIGXFSZ, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);
+        runtime_start_tool();
+        bool ok = signal(SIGXFSZ, SIG_DFL) == SIG_IGN && signal(SIGPIPE, SIG_DFL) == SIG_DFL;
+        _exit(ok ? 0 : 2);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // A descriptor that cannot be guarded ends the start-up with the line that names the mode in
 // which /dev/null could not be opened, on standard error, and status 1.
 TEST(StartTool, ReportsTheModeThatCouldNotBeOpened) {

@@ -323,6 +323,8 @@ INSTANTIATE_TEST_SUITE_P(
         StartUpCase{"ErrorClosed", kWebStables, {.close_stderr = true}, 0, "", {{"stdout", ""}, {"o.json", kResolved}}},
         // The message goes nowhere, and into no file.
         StartUpCase{"ErrorClosedFailure", R"({"system types": {}})", {.close_stderr = true}, 1, "", {{"stdout", ""}}},
+        StartUpCase{"FileSizeLimit", kWebStables, {.file_size_limit = 40}, 1,
+                    "%PUnable to produce version: File too large\n", {{"stdout", ""}, {"o.json", kResolved}}},
         StartUpCase{"SigintIgnored", kWebStables, {.ignore_sigint = true}, 0, "",
                     {{"stdout", ""}, {"o.json", kResolved}}}),
     [](const auto& info) { return std::string(info.param.label); });
