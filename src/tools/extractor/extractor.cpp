@@ -505,7 +505,7 @@ void Extractor::entry_point(image___extractor___root_t* arguments) {
   bucket_t path;
   bucket_nil(&path);
   fs_init(&path, arguments->image);
-  state.image = fs_open_read(&path);
+  state.image = fs_open_read_file(&path);
   bucket_release(&path);
   if (state.image == nullptr || fstat(fs_file_descriptor(state.image), &state.identity) != 0) {
     records_exit_failure("Unable to open '%s' for reading\n", arguments->image);

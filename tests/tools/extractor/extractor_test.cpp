@@ -5,16 +5,20 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <ostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/command_line_report.h"
@@ -806,15 +810,80 @@ TEST_F(Extractor, ImageThatCannotBeOpened) {
   EXPECT_EQ(run.result.out, "");
 }
 
-// A pipe cannot seek: reading on from wherever the stream stands would take wrong bytes.
+// A pipe cannot seek: reading on from wherever the stream stands would take wrong bytes. It is
+// refused at the open, also while a writer holds bytes ready in it.
 TEST_F(Extractor, ImageFromAPipeFails) {
   tool_runs::make_image(path("a.img"), {"--data", "bin/app=hello"});
-  ToolRun run = tool_runs::run_shell("mkfifo pipe && { cat a.img > pipe & } && exec \"$1\" list pipe",
+  // Opened for reading and writing, the FIFO does not wait for a reader, so cat never hangs.
+  ToolRun run = tool_runs::run_shell("mkfifo pipe && { cat a.img 1<> pipe & } && exec \"$1\" list pipe",
                                      {EXTRACTOR_PATH}, dir.path());
   EXPECT_EQ(run.status(), 1);
-  EXPECT_EQ(run.result.err, run.prefix + kHeaderFailed + "insufficient bytes to read fingerprint\n");
+  EXPECT_EQ(run.result.err, run.prefix + "Unable to open 'pipe' for reading\n");
   EXPECT_EQ(run.result.out, "");
 }
+
+// Whatever the operation, an image that cannot be read at chosen offsets is refused at once, as
+// one that cannot be opened, and nothing is written.
+struct NotAFileCase {
+  const char* label;
+  void (*make)(const std::string& path);
+};
+
+struct OperationCase {
+  const char* label;
+  std::vector<std::string> arguments;  // before the image
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.label; }
+
+class ImageThatIsNotAFile : public ::testing::TestWithParam<std::tuple<NotAFileCase, OperationCase>> {};
+
+TEST_P(ImageThatIsNotAFile, IsRefusedWithoutWaiting) {
+  const auto& [kind, operation] = GetParam();
+  test_support::TempDir dir;
+  kind.make(dir.file("a.img"));
+  std::set<std::string> before = tool_runs::tree(dir.path());
+  std::vector<std::string> argv = {EXTRACTOR_PATH};
+  argv.insert(argv.end(), operation.arguments.begin(), operation.arguments.end());
+  argv.push_back("a.img");
+  ToolRun run = tool_runs::run_started(argv, dir.path(), {});
+  EXPECT_FALSE(run.result.timed_out);
+  EXPECT_EQ(run.status(), 1);
+  EXPECT_EQ(run.result.err, run.prefix + "Unable to open 'a.img' for reading\n");
+  before.insert("stdout");
+  EXPECT_EQ(tool_runs::tree(dir.path()), before);
+  EXPECT_EQ(read_file(dir.file("stdout")), "");
+}
+
+void make_fifo(const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }
+
+void make_directory(const std::string& path) {
+  std::filesystem::create_directory(path);
+  tool_runs::make_image(path + "/inside.img", {"--data", "bin/app=hello"});
+}
+
+void make_socket(const std::string& path) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ImageThatIsNotAFile,
+    ::testing::Combine(::testing::Values(NotAFileCase{"Fifo", make_fifo}, NotAFileCase{"Directory", make_directory},
+                                         NotAFileCase{"Socket", make_socket}),
+                       ::testing::Values(OperationCase{"List", {"list"}}, OperationCase{"Read", {"read", "bin/app"}},
+                                         OperationCase{"Extract", {"extract", "out"}},
+                                         OperationCase{"Version", {"version", "v.bin"}})),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).label) + std::get<1>(info.param).label;
+    });
 
 // --- The version record ------------------------------------------------------------------
 

@@ -275,6 +275,31 @@ TEST_F(Tamsel, OpensItsFilesAboveTheStandardDescriptors) {
   EXPECT_EQ(read_file(path("o.json")), R"({"platform version":"1.0","system types":{"web":{"version":"3.14"}}})");
 }
 
+// Only extractor's image must be a file: tamsel reads each of its inputs from a pipe as well, as
+// "tamsel v.bin <(cat s.json) o.json" gives it one.
+TEST_F(Tamsel, ReadsEachInputFromAPipe) {
+  const std::string versions = version_record("1.0", {{"web", "3"}});
+  write_file(path("v.bin"), versions);
+  write_file(path("s.json"), kWebStables);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string piped;
+  } cases[] = {{{"/dev/fd/0", "s.json", "o.json"}, versions}, {{"v.bin", "/dev/fd/0", "o.json"}, kWebStables}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(path("o.json"));
+    test_support::ProcessOptions options;
+    options.cwd = dir.path();
+    options.stdin_data = c.piped;
+    options.timeout_seconds = 10;
+    std::vector<std::string> argv = {TAMSEL_PATH};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    test_support::ProcessResult result = test_support::run_process(argv, options);
+    EXPECT_FALSE(result.timed_out) << c.arguments[0];
+    EXPECT_TRUE(result.exited && result.status == 0) << result.err;
+    EXPECT_EQ(read_file(path("o.json")), R"({"platform version":"1.0","system types":{"web":{"version":"3.14"}}})");
+  }
+}
+
 // --- Start-up environments ----------------------------------------------------------------
 
 struct StartUpCase {
