@@ -676,6 +676,65 @@ INSTANTIATE_TEST_SUITE_P(
         StartUpCase{"ReaderGoneRead", {"read", "big", "a.img"}, reader_gone(), -1 - SIGPIPE, "", {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// Standard output on the image is refused before anything is written, as the image given as
+// the output of extract or version is; where standard output is not written, it is left alone.
+struct OutputOnTheImageCase {
+  const char* label;
+  std::vector<std::string> arguments;  // after the program
+  int stdout_flags;                    // standard output opened on a.img so
+  int status;
+  std::string err;  // with "%P"
+  std::map<std::string, std::string> files;  // on disk besides a.img and its hard link h
+};
+
+void PrintTo(const OutputOnTheImageCase& c, std::ostream* os) { *os << c.label; }
+
+class OutputOnTheImage : public ::testing::TestWithParam<OutputOnTheImageCase> {};
+
+TEST_P(OutputOnTheImage, IsRefusedBeforeAnythingIsWritten) {
+  const OutputOnTheImageCase& c = GetParam();
+  test_support::TempDir dir;
+  tool_runs::make_image(dir.file("a.img"), {"--data", "a.img=overwritten", "--data", "bin/app=hello"});
+  std::filesystem::create_hard_link(dir.file("a.img"), dir.file("h"));
+  const std::string image = read_file(dir.file("a.img"));
+  std::vector<std::string> argv = {EXTRACTOR_PATH};
+  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+  ToolRun run = tool_runs::run_started(argv, dir.path(), {.out_path = "a.img", .out_flags = c.stdout_flags});
+  EXPECT_FALSE(run.result.timed_out);
+  EXPECT_EQ(run.status(), c.status);
+  EXPECT_EQ(run.result.err, tool_runs::with_prefix(c.err, run.prefix));
+  EXPECT_TRUE(read_file(dir.file("a.img")) == image);
+  tool_runs::expect_files(dir.path(), {"a.img", "h"}, c.files, run.prefix, UINT64_MAX);
+}
+
+constexpr int kAppending = O_WRONLY | O_APPEND;
+constexpr int kReadWrite = O_RDWR;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutputOnTheImage,
+    ::testing::Values(
+        OutputOnTheImageCase{"ListAppending", {"list", "a.img"}, kAppending, 1,
+                             "%PUnable to open 'a.img' for writing\n", {}},
+        OutputOnTheImageCase{"ListReadWrite", {"list", "a.img"}, kReadWrite, 1,
+                             "%PUnable to open 'a.img' for writing\n", {}},
+        OutputOnTheImageCase{"ListThroughAHardLink", {"list", "h"}, kAppending, 1,
+                             "%PUnable to open 'h' for writing\n", {}},
+        OutputOnTheImageCase{"ReadAppending", {"read", "bin/app", "a.img"}, kAppending, 1,
+                             "%PUnable to open 'a.img' for writing\n", {}},
+        OutputOnTheImageCase{"ReadReadWrite", {"read", "bin/app", "a.img"}, kReadWrite, 1,
+                             "%PUnable to open 'a.img' for writing\n", {}},
+        OutputOnTheImageCase{"ReadThroughAHardLink", {"read", "bin/app", "h"}, kAppending, 1,
+                             "%PUnable to open 'h' for writing\n", {}},
+        OutputOnTheImageCase{"ExtractOntoItself", {"extract", ".", "a.img"}, kAppending, 1,
+                             "%PUnable to open './a.img' for writing\n", {}},
+        OutputOnTheImageCase{"ExtractElsewhere", {"extract", "out", "a.img"}, kAppending, 0, "",
+                             {{"out/a.img", "overwritten"}, {"out/bin/app", "hello"}}},
+        OutputOnTheImageCase{"VersionOntoItself", {"version", "h", "a.img"}, kAppending, 1,
+                             "%PUnable to open 'h' for writing\n", {}},
+        OutputOnTheImageCase{"VersionElsewhere", {"version", "v.bin", "a.img"}, kAppending, 0, "",
+                             {{"v.bin", version_record("1.0", {})}}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // --- Entries that no read reaches --------------------------------------------------------
 
 TEST_F(Extractor, EntryBeyondAnyOffsetFailsOnlyWhenRead) {
