@@ -136,7 +136,9 @@ TEST(StartTool, ReportsTheModeThatCouldNotBeOpened) {
       runtime_start_tool();
       _exit(0);
     };
-    EXPECT_EXIT(start_without_room(), ::testing::ExitedWithCode(1), std::string("^\\[[0-9]+\\] ") + c.line + "$")
+    // Not anchored at the end: without a descriptor to spare, a sanitizer's checks at exit may
+    // complain after the line.
+    EXPECT_EXIT(start_without_room(), ::testing::ExitedWithCode(1), std::string("^\\[[0-9]+\\] ") + c.line)
         << c.line;
   }
 }
