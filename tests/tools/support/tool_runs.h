@@ -93,15 +93,18 @@ inline ToolRun run_started(const std::vector<std::string>& argv, const std::stri
     signal(SIGXFSZ, SIG_DFL);
     signal(SIGINT, start_up.ignore_sigint ? SIG_IGN : SIG_DFL);
     int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    int out = start_up.close_stdout                 ? in
-              : start_up.stdout_pipe_without_reader ? out_pipe[1]
-                                                  : open(start_up.out_path.c_str(), start_up.out_flags | O_CLOEXEC, 0644);
+    int out = in;
+    if (start_up.stdout_pipe_without_reader) {
+      out = out_pipe[1];
+    } else if (!start_up.close_stdout) {
+      out = open(start_up.out_path.c_str(), start_up.out_flags | O_CLOEXEC, 0644);
+    }
     if (in < 0 || out < 0 || dup2(in, 0) != 0 || dup2(out, 1) != 1 || dup2(err_pipe[1], 2) != 2) _exit(125);
     if (start_up.close_stdin) close(0);
     if (start_up.close_stdout) close(1);
     if (start_up.close_stderr) close(2);
     struct rlimit limit = {start_up.file_size_limit, start_up.file_size_limit};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    if (limit.rlim_cur != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
     alarm(timeout_seconds);
     execve(args[0], args.data(), environment);
     _exit(126);
