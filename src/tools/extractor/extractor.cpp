@@ -414,6 +414,13 @@ void extract_files(const char* output) {
   bucket_release(&walk.components);
 }
 
+// Standard output on the image (">> image", "1<> image") would write into the archive being read;
+// it is refused, named as the image, before anything is written.
+void refuse_image_as_output(const char* image) {
+  struct stat info;
+  if (fstat(STDOUT_FILENO, &info) == 0 && is_image(info)) records_exit_failure(unable_to_write, image);
+}
+
 // Output gathered into large writes.
 struct listing_t {
   ostream_t* out;
@@ -517,7 +524,7 @@ void Extractor::entry_point(image___extractor___root_t* arguments) {
   bucket_t path;
   bucket_nil(&path);
   fs_init(&path, arguments->image);
-  state.image = fs_open_read(&path);
+  state.image = fs_open_read_file(&path);
   bucket_release(&path);
   if (state.image == nullptr || fstat(fs_file_descriptor(state.image), &state.identity) != 0) {
     records_exit_failure("Unable to open '%s' for reading\n", arguments->image);
@@ -541,8 +548,14 @@ void Extractor::entry_point(image___extractor___root_t* arguments) {
   // Switching on the choice type lets the compiler flag an alternative without a case.
   switch (static_cast<image___extractor___root___operation_choice_t>(arguments->operation)) {
     case image___extractor___root___operation___extract: extract_files(operation.extract_args.output); break;
-    case image___extractor___root___operation___list: list_files(); break;
-    case image___extractor___root___operation___read: read_file(operation.read_args.file); break;
+    case image___extractor___root___operation___list:
+      refuse_image_as_output(arguments->image);
+      list_files();
+      break;
+    case image___extractor___root___operation___read:
+      refuse_image_as_output(arguments->image);
+      read_file(operation.read_args.file);
+      break;
     case image___extractor___root___operation___version: write_version(operation.version_args.output); break;
   }
 }

@@ -1,12 +1,14 @@
 #include "runtime/fs.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <ftw.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include "runtime/memory.h"
@@ -29,6 +31,18 @@ const char* path_text(bucket_t* path) { return bucket_cstring(path); }
 void replace_bucket(bucket_t* out, bucket_t* fresh) {
   bucket_release(out);
   *out = *fresh;
+}
+
+// A file input stream that owns file; null for a null file.
+istream_t* file_istream(FILE* file) {
+  if (file == nullptr) return nullptr;
+  file_istream_t* stream = static_cast<file_istream_t*>(tools_malloc(sizeof(file_istream_t)));
+  stream->base.read_len = fs_file_read_len;
+  stream->base.seek_pos = fs_file_seek_pos;
+  int (*finalize)(istream_t*) = fs_file_finalize;
+  stream->base.finalize = finalize;
+  stream->file = file;
+  return &stream->base;
 }
 
 int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
@@ -228,16 +242,32 @@ int fs_fcopy(bucket_t* destination, bucket_t* source) {
   return result;
 }
 
-istream_t* fs_open_read(bucket_t* path) {
-  FILE* file = fopen(path_text(path), "rb");
-  if (file == nullptr) return nullptr;
-  file_istream_t* stream = static_cast<file_istream_t*>(tools_malloc(sizeof(file_istream_t)));
-  stream->base.read_len = fs_file_read_len;
-  stream->base.seek_pos = fs_file_seek_pos;
-  int (*finalize)(istream_t*) = fs_file_finalize;
-  stream->base.finalize = finalize;
-  stream->file = file;
-  return &stream->base;
+istream_t* fs_open_read(bucket_t* path) { return file_istream(fopen(path_text(path), "rb")); }
+
+istream_t* fs_open_read_file(bucket_t* path) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer, possibly for ever.
+  int fd = open(path_text(path), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  int refusal = 0;
+  if (fstat(fd, &info) != 0) {
+    refusal = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    refusal = EISDIR;
+  } else if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+    refusal = ESPIPE;
+  } else {
+    // Reads of a device such as a terminal must wait for their bytes again.
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) refusal = errno;
+  }
+  FILE* file = refusal == 0 ? fdopen(fd, "rb") : nullptr;
+  if (file == nullptr) {
+    if (refusal == 0) refusal = errno;
+    close(fd);
+    errno = refusal;
+  }
+  return file_istream(file);
 }
 
 int fs_file_descriptor(istream_t* stream) {

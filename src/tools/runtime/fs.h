@@ -81,9 +81,12 @@ int fs_fcopy(bucket_t* destination, bucket_t* source);
 
 // A file input stream (mode "rb") that owns its FILE, or null. It can seek.
 istream_t* fs_open_read(bucket_t* path);
-// The descriptor under a file input stream from fs_open_read, lent: it stays the stream's and
-// closes with it. Reading through it with explicit offsets (pread) leaves the stream's position
-// alone. -1 for a null stream.
+// As fs_open_read, for a file to be read at chosen offsets: a FIFO, a socket or a directory is
+// refused (null, errno ESPIPE or EISDIR) at once, without waiting for a FIFO's writer.
+istream_t* fs_open_read_file(bucket_t* path);
+// The descriptor under a file input stream from fs_open_read or fs_open_read_file, lent: it stays
+// the stream's and closes with it. Reading through it with explicit offsets (pread) leaves the
+// stream's position alone. -1 for a null stream.
 int fs_file_descriptor(istream_t* stream);
 // A file output stream (mode "wb": created or truncated) that owns its FILE, or null. Creates no
 // directories. ostream_destroy closes the file and returns -1 when any write, the flush or the

@@ -5,22 +5,34 @@
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
 
 runtime_signal_handler_t runtime_startup() { return signal(SIGPIPE, SIG_IGN); }
 
-int runtime_guard_std_descriptors() {
+int runtime_guard_std_descriptors(int* unguarded) {
   for (int fd = 0; fd <= 2; fd++) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // Those below fd are open by now, so the lowest free number is fd itself.
-    int opened = open("/dev/null", O_RDWR);
+    int opened = open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_NOCTTY);
     if (opened != fd) {
       if (opened >= 0) close(opened);
+      if (unguarded != nullptr) *unguarded = fd;
       return -1;
     }
   }
   return 0;
+}
+
+void runtime_start_tool() {
+  int unguarded = 0;
+  if (runtime_guard_std_descriptors(&unguarded) != 0) {
+    runtime_err(unguarded == STDIN_FILENO ? "Unable to open '%s' for writing\n" : "Unable to open '%s' for reading\n",
+                "/dev/null");
+    exit(1);
+  }
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 int32_t runtime_pid() { return static_cast<int32_t>(getpid()); }

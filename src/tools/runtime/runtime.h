@@ -12,10 +12,22 @@ runtime_signal_handler_t runtime_startup();
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, and leaves the open ones as
 // they are. Otherwise the first files that the program opens would take their numbers, and a
-// message meant for standard error would be written into one of them. Returns 0, or -1 when
-// /dev/null could not be opened (some of the three may then still be closed).
+// message meant for standard error would be written into one of them. /dev/null is opened in the
+// mode contrary to the descriptor's use (standard input write-only, standard output and error
+// read-only), so that any use of one that was closed still fails (EBADF) instead of reading or
+// writing nothing with success. Returns 0, or -1 when /dev/null could not be opened: *unguarded
+// (when not null) is then the descriptor it was opened for, which stays closed, as may those above.
 // REQUIRES: nothing has been opened yet since the program started (call it first in main).
-int runtime_guard_std_descriptors();
+int runtime_guard_std_descriptors(int* unguarded);
+
+// Readies the process for a tool's run: guards the standard descriptors (above) and ignores
+// SIGXFSZ, so that a write beyond a file-size limit fails with EFBIG and ends in the tool's own
+// failure message instead of a silent death by the signal. When a descriptor cannot be guarded,
+// prints "Unable to open '/dev/null' for writing" (standard input) or "... for reading" (output
+// or error) through runtime_err and exits with status 1; that message may go nowhere. SIGPIPE is
+// left as inherited: a reader that went away ends the tool as it ends any other filter.
+// REQUIRES: as for runtime_guard_std_descriptors.
+void runtime_start_tool();
 
 int32_t runtime_pid();
 

@@ -2,15 +2,23 @@
 // what it leaves on disk.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/command_line_report.h"
@@ -589,6 +597,155 @@ TEST_F(OntoTheImage, VersionRefusesIt) {
   expect_refused(extractor({"version", "link.img", "a.img"}), "link.img");
 }
 
+// --- Start-up environments ----------------------------------------------------------------
+
+struct StartUpCase {
+  const char* label;
+  std::vector<std::string> arguments;  // after the program
+  tool_runs::StartUp start_up;
+  int status;       // as ToolRun::status()
+  std::string err;  // with "%P"
+  // Everything on disk afterwards besides a.img ("stdout": standard output's file), each content
+  // with "%P" and, under a file-size limit, cut to the limit.
+  std::map<std::string, std::string> files;
+};
+
+void PrintTo(const StartUpCase& c, std::ostream* os) { *os << c.label; }
+
+class ExtractorStartUp : public ::testing::TestWithParam<StartUpCase> {};
+
+const std::string kBig(5000, 'b');  // more than a page, so it is spliced to standard output
+const std::string kListing = "%P      5000 big\n%P         5 bin/app\n";
+constexpr rlim_t kFileSizeLimit = 40;  // below the listing, "big" and the version record
+
+// A closed standard descriptor is used as if it were closed, a failed write is a failure, and an
+// inherited disposition is left alone: each run ends with its status and its line, and leaves on
+// disk only what it wrote.
+TEST_P(ExtractorStartUp, FailsOnlyWhatItCannotDo) {
+  const StartUpCase& c = GetParam();
+  test_support::TempDir sources;
+  write_file(sources.file("big"), kBig);
+  test_support::TempDir dir;
+  tool_runs::make_image(dir.file("a.img"),
+                        {"--system", "web=3", "--data", "bin/app=hello", "--file", "big=" + sources.file("big")});
+  const std::string image = read_file(dir.file("a.img"));
+
+  std::vector<std::string> argv = {EXTRACTOR_PATH};
+  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+  ToolRun run = tool_runs::run_started(argv, dir.path(), c.start_up);
+  EXPECT_FALSE(run.result.timed_out);
+  EXPECT_EQ(run.status(), c.status);
+  EXPECT_EQ(run.result.err, tool_runs::with_prefix(c.err, run.prefix));
+  tool_runs::expect_files(dir.path(), {"a.img"}, c.files, run.prefix, c.start_up.file_size_limit);
+  EXPECT_TRUE(read_file(dir.file("a.img")) == image);
+}
+
+tool_runs::StartUp closed_input() { return {.close_stdin = true}; }
+tool_runs::StartUp closed_output() { return {.close_stdout = true}; }
+tool_runs::StartUp closed_error() { return {.close_stderr = true}; }
+tool_runs::StartUp full_output() { return {.out_path = "/dev/full", .out_flags = O_WRONLY}; }
+tool_runs::StartUp file_size_limit() { return {.file_size_limit = kFileSizeLimit}; }
+tool_runs::StartUp sigint_ignored() { return {.ignore_sigint = true}; }
+tool_runs::StartUp reader_gone() { return {.stdout_pipe_without_reader = true}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExtractorStartUp,
+    ::testing::Values(
+        StartUpCase{"InputClosedList", {"list", "a.img"}, closed_input(), 0, "", {{"stdout", kListing}}},
+        StartUpCase{"InputClosedVersion", {"version", "v.bin", "a.img"}, closed_input(), 0, "",
+                    {{"stdout", ""}, {"v.bin", kHeader}}},
+        StartUpCase{"OutputClosedList", {"list", "a.img"}, closed_output(), 1,
+                    "%PUnable to list files, Bad file descriptor\n", {}},
+        StartUpCase{"OutputClosedRead", {"read", "bin/app", "a.img"}, closed_output(), 1,
+                    "%PUnable to extract file 'bin/app'\n", {}},
+        StartUpCase{"OutputClosedReadSpliced", {"read", "big", "a.img"}, closed_output(), 1,
+                    "%PUnable to extract file 'big'\n", {}},
+        StartUpCase{"OutputClosedExtract", {"extract", "out", "a.img"}, closed_output(), 0, "",
+                    {{"out/big", kBig}, {"out/bin/app", "hello"}}},
+        StartUpCase{"OutputClosedVersion", {"version", "v.bin", "a.img"}, closed_output(), 0, "",
+                    {{"v.bin", kHeader}}},
+        StartUpCase{"ErrorClosedList", {"list", "a.img"}, closed_error(), 0, "", {{"stdout", kListing}}},
+        // The message goes nowhere, and into no file.
+        StartUpCase{"ErrorClosedFailure", {"read", "missing", "a.img"}, closed_error(), 1, "", {{"stdout", ""}}},
+        StartUpCase{"FullOutputList", {"list", "a.img"}, full_output(), 1,
+                    "%PUnable to list files, No space left on device\n", {}},
+        StartUpCase{"FullOutputRead", {"read", "big", "a.img"}, full_output(), 1, "%PUnable to extract file 'big'\n",
+                    {}},
+        StartUpCase{"FileSizeLimitList", {"list", "a.img"}, file_size_limit(), 1,
+                    "%PUnable to list files, File too large\n", {{"stdout", kListing}}},
+        StartUpCase{"FileSizeLimitReadBelowIt", {"read", "bin/app", "a.img"}, file_size_limit(), 0, "",
+                    {{"stdout", "hello"}}},
+        StartUpCase{"FileSizeLimitRead", {"read", "big", "a.img"}, file_size_limit(), 1,
+                    "%PUnable to extract file 'big'\n", {{"stdout", kBig}}},
+        StartUpCase{"FileSizeLimitExtract", {"extract", "out", "a.img"}, file_size_limit(), 1,
+                    "%PUnable to extract file 'big'\n", {{"stdout", ""}, {"out/big", kBig}}},
+        StartUpCase{"FileSizeLimitVersion", {"version", "v.bin", "a.img"}, file_size_limit(), 1,
+                    "%PUnable to write versions, File too large\n", {{"stdout", ""}, {"v.bin", kHeader}}},
+        StartUpCase{"SigintIgnoredList", {"list", "a.img"}, sigint_ignored(), 0, "", {{"stdout", kListing}}},
+        // A reader that went away ends the run as it ends any filter.
+        StartUpCase{"ReaderGoneList", {"list", "a.img"}, reader_gone(), -1 - SIGPIPE, "", {}},
+        StartUpCase{"ReaderGoneRead", {"read", "big", "a.img"}, reader_gone(), -1 - SIGPIPE, "", {}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Standard output on the image is refused before anything is written, as the image given as
+// the output of extract or version is; where standard output is not written, it is left alone.
+struct OutputOnTheImageCase {
+  const char* label;
+  std::vector<std::string> arguments;  // after the program
+  int stdout_flags;                    // standard output opened on a.img so
+  int status;
+  std::string err;  // with "%P"
+  std::map<std::string, std::string> files;  // on disk besides a.img and its hard link h
+};
+
+void PrintTo(const OutputOnTheImageCase& c, std::ostream* os) { *os << c.label; }
+
+class OutputOnTheImage : public ::testing::TestWithParam<OutputOnTheImageCase> {};
+
+TEST_P(OutputOnTheImage, IsRefusedBeforeAnythingIsWritten) {
+  const OutputOnTheImageCase& c = GetParam();
+  test_support::TempDir dir;
+  tool_runs::make_image(dir.file("a.img"), {"--data", "a.img=overwritten", "--data", "bin/app=hello"});
+  std::filesystem::create_hard_link(dir.file("a.img"), dir.file("h"));
+  const std::string image = read_file(dir.file("a.img"));
+  std::vector<std::string> argv = {EXTRACTOR_PATH};
+  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+  ToolRun run = tool_runs::run_started(argv, dir.path(), {.out_path = "a.img", .out_flags = c.stdout_flags});
+  EXPECT_FALSE(run.result.timed_out);
+  EXPECT_EQ(run.status(), c.status);
+  EXPECT_EQ(run.result.err, tool_runs::with_prefix(c.err, run.prefix));
+  EXPECT_TRUE(read_file(dir.file("a.img")) == image);
+  tool_runs::expect_files(dir.path(), {"a.img", "h"}, c.files, run.prefix, UINT64_MAX);
+}
+
+constexpr int kAppending = O_WRONLY | O_APPEND;
+constexpr int kReadWrite = O_RDWR;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutputOnTheImage,
+    ::testing::Values(
+        OutputOnTheImageCase{"ListAppending", {"list", "a.img"}, kAppending, 1,
+                             "%PUnable to open 'a.img' for writing\n", {}},
+        OutputOnTheImageCase{"ListReadWrite", {"list", "a.img"}, kReadWrite, 1,
+                             "%PUnable to open 'a.img' for writing\n", {}},
+        OutputOnTheImageCase{"ListThroughAHardLink", {"list", "h"}, kAppending, 1,
+                             "%PUnable to open 'h' for writing\n", {}},
+        OutputOnTheImageCase{"ReadAppending", {"read", "bin/app", "a.img"}, kAppending, 1,
+                             "%PUnable to open 'a.img' for writing\n", {}},
+        OutputOnTheImageCase{"ReadReadWrite", {"read", "bin/app", "a.img"}, kReadWrite, 1,
+                             "%PUnable to open 'a.img' for writing\n", {}},
+        OutputOnTheImageCase{"ReadThroughAHardLink", {"read", "bin/app", "h"}, kAppending, 1,
+                             "%PUnable to open 'h' for writing\n", {}},
+        OutputOnTheImageCase{"ExtractOntoItself", {"extract", ".", "a.img"}, kAppending, 1,
+                             "%PUnable to open './a.img' for writing\n", {}},
+        OutputOnTheImageCase{"ExtractElsewhere", {"extract", "out", "a.img"}, kAppending, 0, "",
+                             {{"out/a.img", "overwritten"}, {"out/bin/app", "hello"}}},
+        OutputOnTheImageCase{"VersionOntoItself", {"version", "h", "a.img"}, kAppending, 1,
+                             "%PUnable to open 'h' for writing\n", {}},
+        OutputOnTheImageCase{"VersionElsewhere", {"version", "v.bin", "a.img"}, kAppending, 0, "",
+                             {{"v.bin", version_record("1.0", {})}}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // --- Entries that no read reaches --------------------------------------------------------
 
 TEST_F(Extractor, EntryBeyondAnyOffsetFailsOnlyWhenRead) {
@@ -723,15 +880,80 @@ TEST_F(Extractor, ImageThatCannotBeOpened) {
   EXPECT_EQ(run.result.out, "");
 }
 
-// A pipe cannot seek: reading on from wherever the stream stands would take wrong bytes.
+// A pipe cannot seek: reading on from wherever the stream stands would take wrong bytes. It is
+// refused at the open, also while a writer holds bytes ready in it.
 TEST_F(Extractor, ImageFromAPipeFails) {
   tool_runs::make_image(path("a.img"), {"--data", "bin/app=hello"});
-  ToolRun run = tool_runs::run_shell("mkfifo pipe && { cat a.img > pipe & } && exec \"$1\" list pipe",
+  // Opened for reading and writing, the FIFO does not wait for a reader, so cat never hangs.
+  ToolRun run = tool_runs::run_shell("mkfifo pipe && { cat a.img 1<> pipe & } && exec \"$1\" list pipe",
                                      {EXTRACTOR_PATH}, dir.path());
   EXPECT_EQ(run.status(), 1);
-  EXPECT_EQ(run.result.err, run.prefix + kHeaderFailed + "insufficient bytes to read fingerprint\n");
+  EXPECT_EQ(run.result.err, run.prefix + "Unable to open 'pipe' for reading\n");
   EXPECT_EQ(run.result.out, "");
 }
+
+// Whatever the operation, an image that cannot be read at chosen offsets is refused at once, as
+// one that cannot be opened, and nothing is written.
+struct NotAFileCase {
+  const char* label;
+  void (*make)(const std::string& path);
+};
+
+struct OperationCase {
+  const char* label;
+  std::vector<std::string> arguments;  // before the image
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.label; }
+
+class ImageThatIsNotAFile : public ::testing::TestWithParam<std::tuple<NotAFileCase, OperationCase>> {};
+
+TEST_P(ImageThatIsNotAFile, IsRefusedWithoutWaiting) {
+  const auto& [kind, operation] = GetParam();
+  test_support::TempDir dir;
+  kind.make(dir.file("a.img"));
+  std::set<std::string> before = tool_runs::tree(dir.path());
+  std::vector<std::string> argv = {EXTRACTOR_PATH};
+  argv.insert(argv.end(), operation.arguments.begin(), operation.arguments.end());
+  argv.push_back("a.img");
+  ToolRun run = tool_runs::run_started(argv, dir.path(), {});
+  EXPECT_FALSE(run.result.timed_out);
+  EXPECT_EQ(run.status(), 1);
+  EXPECT_EQ(run.result.err, run.prefix + "Unable to open 'a.img' for reading\n");
+  before.insert("stdout");
+  EXPECT_EQ(tool_runs::tree(dir.path()), before);
+  EXPECT_EQ(read_file(dir.file("stdout")), "");
+}
+
+void make_fifo(const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }
+
+void make_directory(const std::string& path) {
+  std::filesystem::create_directory(path);
+  tool_runs::make_image(path + "/inside.img", {"--data", "bin/app=hello"});
+}
+
+void make_socket(const std::string& path) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ImageThatIsNotAFile,
+    ::testing::Combine(::testing::Values(NotAFileCase{"Fifo", make_fifo}, NotAFileCase{"Directory", make_directory},
+                                         NotAFileCase{"Socket", make_socket}),
+                       ::testing::Values(OperationCase{"List", {"list"}}, OperationCase{"Read", {"read", "bin/app"}},
+                                         OperationCase{"Extract", {"extract", "out"}},
+                                         OperationCase{"Version", {"version", "v.bin"}})),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).label) + std::get<1>(info.param).label;
+    });
 
 // --- The version record ------------------------------------------------------------------
 

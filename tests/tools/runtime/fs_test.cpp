@@ -1,6 +1,7 @@
 #include "runtime/fs.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -340,6 +341,53 @@ TEST(FsStreams, FileReadsEndShortAndSeek) {
 
   Path missing(dir.file("missing"));
   EXPECT_EQ(fs_open_read(&missing.b), nullptr);
+}
+
+// A file to be read at chosen offsets: what cannot be is refused with no descriptor left behind,
+// and what is opened reads blocking, as fs_open_read's files do.
+TEST(FsStreams, ReadFileRefusesWhatCannotBeReadAtAnOffset) {
+  TempDir dir;
+  write_file(dir.file("f"), "12345");
+  symlink("f", dir.file("link").c_str());
+  mkdir(dir.file("d").c_str(), 0777);
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  // Held open for reading and writing, so that a regression does not hang the test; the process
+  // tests show that a FIFO without a writer is refused at once, too.
+  int fifo_holder = open(dir.file("fifo").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fifo_holder, 0);
+  ASSERT_EQ(write(fifo_holder, "12345", 5), 5);
+  symlink("fifo", dir.file("fifo-link").c_str());
+
+  struct Case {
+    std::string path;
+    int error;  // 0: opened
+  } cases[] = {{dir.file("f"), 0},          {dir.file("link"), 0},         {"/dev/null", 0},
+               {dir.file("d"), EISDIR},     {dir.file("fifo"), ESPIPE},    {dir.file("fifo-link"), ESPIPE},
+               {dir.file("missing"), ENOENT}};
+  for (const Case& c : cases) {
+    int next_free = dup(0);
+    close(next_free);
+    Path path(c.path);
+    errno = 0;
+    istream_t* in = fs_open_read_file(&path.b);
+    if (c.error != 0) {
+      EXPECT_EQ(in, nullptr) << c.path;
+      EXPECT_EQ(errno, c.error) << c.path;
+      int now_free = dup(0);
+      close(now_free);
+      EXPECT_EQ(now_free, next_free) << c.path;
+      continue;
+    }
+    ASSERT_NE(in, nullptr) << c.path;
+    EXPECT_EQ(fcntl(fs_file_descriptor(in), F_GETFL) & O_NONBLOCK, 0) << c.path;
+    unsigned char buffer[8];
+    if (c.path != "/dev/null") {
+      EXPECT_EQ(istream_seek_pos(in, 0, 2), 0);
+      EXPECT_EQ(istream_read_len(in, buffer, 8), 3u) << c.path;
+    }
+    istream_destroy(in);
+  }
+  close(fifo_holder);
 }
 
 TEST(FsStreams, FileWriteReportsCompletionOnDestroy) {

@@ -3,9 +3,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -44,6 +49,88 @@ inline ToolRun run_shell(const std::string& command, const std::vector<std::stri
   std::vector<std::string> argv = {"/bin/sh", "-c", command, "sh"};
   argv.insert(argv.end(), args.begin(), args.end());
   return run(argv, cwd);
+}
+
+// How a tool's process starts: its standard descriptors, limits and signal dispositions, set up in
+// the forked child before it runs the tool.
+struct StartUp {
+  bool close_stdin = false;
+  // Standard output: closed, a pipe whose reader is gone, or out_path (relative to the working
+  // directory) opened with out_flags.
+  bool close_stdout = false;
+  bool stdout_pipe_without_reader = false;
+  std::string out_path = "stdout";
+  int out_flags = O_WRONLY | O_CREAT | O_TRUNC;
+  bool close_stderr = false;  // otherwise standard error is captured through a pipe
+  rlim_t file_size_limit = RLIM_INFINITY;  // in bytes
+  bool ignore_sigint = false;
+};
+
+// Runs argv (argv[0] a path) in cwd as start_up says, with SIGPIPE and SIGXFSZ at their defaults
+// and the pinned environment. result.out stays empty: standard output goes where start_up says.
+// A run still going after timeout_seconds ends by SIGALRM (result.timed_out), so that a run that
+// would wait for ever fails instead.
+inline ToolRun run_started(const std::vector<std::string>& argv, const std::string& cwd, const StartUp& start_up,
+                           unsigned timeout_seconds = 10) {
+  ToolRun run;
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  char* environment[] = {const_cast<char*>("LC_ALL=C"), const_cast<char*>("TZ=UTC"),
+                         const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
+  int err_pipe[2];
+  int out_pipe[2];
+  if (pipe2(err_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe";
+    return run;
+  }
+  fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    // Only system calls from here on: the child of a test process.
+    if (chdir(cwd.c_str()) != 0) _exit(125);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    signal(SIGINT, start_up.ignore_sigint ? SIG_IGN : SIG_DFL);
+    int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int out = in;
+    if (start_up.stdout_pipe_without_reader) {
+      out = out_pipe[1];
+    } else if (!start_up.close_stdout) {
+      out = open(start_up.out_path.c_str(), start_up.out_flags | O_CLOEXEC, 0644);
+    }
+    if (in < 0 || out < 0 || dup2(in, 0) != 0 || dup2(out, 1) != 1 || dup2(err_pipe[1], 2) != 2) _exit(125);
+    if (start_up.close_stdin) close(0);
+    if (start_up.close_stdout) close(1);
+    if (start_up.close_stderr) close(2);
+    struct rlimit limit = {start_up.file_size_limit, start_up.file_size_limit};
+    if (limit.rlim_cur != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    alarm(timeout_seconds);
+    execve(args[0], args.data(), environment);
+    _exit(126);
+  }
+  close(err_pipe[1]);
+  close(out_pipe[0]);
+  close(out_pipe[1]);
+  if (child < 0) {
+    close(err_pipe[0]);
+    ADD_FAILURE() << "fork";
+    return run;
+  }
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(err_pipe[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+    if (got > 0) run.result.err.append(buffer, static_cast<size_t>(got));
+  }
+  close(err_pipe[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.result.exited = WIFEXITED(status);
+  run.result.status = run.result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+  run.result.timed_out = WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM;
+  run.prefix = "[" + std::to_string(child) + "] ";
+  return run;
 }
 
 // A command line that a tool answers without touching any file: its arguments after the
@@ -87,6 +174,31 @@ inline std::set<std::string> tree(const std::string& root) {
     paths.insert(entry.is_directory() && !entry.is_symlink() ? path + "/" : path);
   }
   return paths;
+}
+
+// "%P" in a text stands for a run's "[pid] " prefix.
+inline std::string with_prefix(std::string text, const std::string& prefix) {
+  for (size_t at = text.find("%P"); at != std::string::npos; at = text.find("%P", at + prefix.size())) {
+    text.replace(at, 2, prefix);
+  }
+  return text;
+}
+
+// Checks that below root there is nothing but the inputs, files and the directories that hold
+// them, and each file's content: with "%P" for prefix, and cut to limit bytes (a file-size limit
+// keeps what fitted below it).
+inline void expect_files(const std::string& root, std::set<std::string> inputs,
+                         const std::map<std::string, std::string>& files, const std::string& prefix,
+                         uint64_t limit) {
+  std::set<std::string> expected = std::move(inputs);
+  for (const auto& [name, content] : files) {
+    expected.insert(name);
+    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+      expected.insert(name.substr(0, slash + 1));
+    }
+    EXPECT_EQ(test_support::read_file(root + "/" + name), with_prefix(content, prefix).substr(0, limit)) << name;
+  }
+  EXPECT_EQ(tree(root), expected);
 }
 
 // The shared libraries that ldd lists for program.

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -309,6 +310,85 @@ TEST_F(Tamsel, EndsWithItsLineWhenMemoryRunsOut) {
     }
   }
 }
+
+// Only extractor's image must be a file: tamsel reads each of its inputs from a pipe as well, as
+// "tamsel v.bin <(cat s.json) o.json" gives it one.
+TEST_F(Tamsel, ReadsEachInputFromAPipe) {
+  const std::string versions = version_record("1.0", {{"web", "3"}});
+  write_file(path("v.bin"), versions);
+  write_file(path("s.json"), kWebStables);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string piped;
+  } cases[] = {{{"/dev/fd/0", "s.json", "o.json"}, versions}, {{"v.bin", "/dev/fd/0", "o.json"}, kWebStables}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(path("o.json"));
+    test_support::ProcessOptions options;
+    options.cwd = dir.path();
+    options.stdin_data = c.piped;
+    options.timeout_seconds = 10;
+    std::vector<std::string> argv = {TAMSEL_PATH};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    test_support::ProcessResult result = test_support::run_process(argv, options);
+    EXPECT_FALSE(result.timed_out) << c.arguments[0];
+    EXPECT_TRUE(result.exited && result.status == 0) << result.err;
+    EXPECT_EQ(read_file(path("o.json")), R"({"platform version":"1.0","system types":{"web":{"version":"3.14"}}})");
+  }
+}
+
+// --- Start-up environments ----------------------------------------------------------------
+
+struct StartUpCase {
+  const char* label;
+  std::string stables;  // written to s.json; v.bin holds web at 3
+  tool_runs::StartUp start_up;
+  int status;       // as ToolRun::status()
+  std::string err;  // with "%P"
+  // Everything on disk afterwards besides the inputs ("stdout": standard output's file), each
+  // content cut to the file-size limit.
+  std::map<std::string, std::string> files;
+};
+
+void PrintTo(const StartUpCase& c, std::ostream* os) { *os << c.label; }
+
+class TamselStartUp : public ::testing::TestWithParam<StartUpCase> {};
+
+const std::string kResolved = R"({"platform version":"1.0","system types":{"web":{"version":"3.14"}}})";
+const std::string kSyntaxError = R"({"system types" {}})";
+const std::string kStablesFailed = "%PUnable to load stable data: invalid json, not a node start\n";
+
+// A closed standard descriptor is used as if it were closed, a failed write is a failure, and an
+// inherited disposition is left alone: each run ends with its status and its line, and leaves on
+// disk only what it wrote.
+TEST_P(TamselStartUp, FailsOnlyWhatItCannotDo) {
+  const StartUpCase& c = GetParam();
+  test_support::TempDir dir;
+  write_file(dir.file("v.bin"), version_record("1.0", {{"web", "3"}}));
+  write_file(dir.file("s.json"), c.stables);
+  ToolRun run = tool_runs::run_started({TAMSEL_PATH, "v.bin", "s.json", "o.json"}, dir.path(), c.start_up);
+  EXPECT_FALSE(run.result.timed_out);
+  EXPECT_EQ(run.status(), c.status);
+  EXPECT_EQ(run.result.err, tool_runs::with_prefix(c.err, run.prefix));
+  tool_runs::expect_files(dir.path(), {"v.bin", "s.json"}, c.files, run.prefix, c.start_up.file_size_limit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TamselStartUp,
+    ::testing::Values(
+        StartUpCase{"InputClosed", kWebStables, {.close_stdin = true}, 0, "", {{"stdout", ""}, {"o.json", kResolved}}},
+        StartUpCase{"OutputClosed", kWebStables, {.close_stdout = true}, 0, "", {{"o.json", kResolved}}},
+        // yajl's own text cannot be written; the failure is still told.
+        StartUpCase{"OutputClosedSyntaxError", kSyntaxError, {.close_stdout = true}, 1, kStablesFailed, {}},
+        StartUpCase{"FullOutputSyntaxError", kSyntaxError, {.out_path = "/dev/full", .out_flags = O_WRONLY}, 1,
+                    kStablesFailed, {}},
+        StartUpCase{"ErrorClosed", kWebStables, {.close_stderr = true}, 0, "", {{"stdout", ""}, {"o.json", kResolved}}},
+        // The message goes nowhere, and into no file.
+        StartUpCase{"ErrorClosedFailure", R"({"system types": {}})", {.close_stderr = true}, 1, "", {{"stdout", ""}}},
+        StartUpCase{"FileSizeLimit", kWebStables, {.file_size_limit = 40}, 1,
+                    "%PUnable to produce version: File too large\n", {{"stdout", ""}, {"o.json", kResolved}}},
+        StartUpCase{"SigintIgnored", kWebStables, {.ignore_sigint = true}, 0, "",
+                    {{"stdout", ""}, {"o.json", kResolved}}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // --- With extractor ----------------------------------------------------------------------
 
