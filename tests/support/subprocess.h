@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ struct ProcessOptions {
   std::vector<std::string> extra_env;   // "NAME=value" on top of LC_ALL=C, TZ=UTC, PATH
   std::string cwd;                      // empty: inherit
   int timeout_seconds = 60;
+  // Runs in the child right before exec, once its standard descriptors are the pipes and its
+  // signals are at their defaults: the environment a row needs (a descriptor closed or made
+  // non-blocking, a limit, a disposition). Only calls that are safe after fork in a threaded
+  // program (the async-signal-safe ones).
+  std::function<void()> in_child;
 };
 
 // Runs argv[0] (a path) with argv, waits for it and returns what it printed.
