@@ -26,20 +26,10 @@ using namespace wire;
 const std::string kPrompt = "\033[1;32mweb\033[31m$\033[0m ";
 const std::string kIdleLine = "\033[35mStack is idle.\033[0m\n";
 const std::string kStart = kIdleLine + kPrompt;
-const std::string kHelp =
-    "client commands:\n"
-    "help           - print help message\n"
-    "clear          - clear screen\n"
-    "listen         - listen for server messages\n"
-    "exit           - exit client shell\n"
-    "server commands:\n"
-    "start          - start stack\n"
-    "stop           - stop stack\n"
-    "runenv_update  - update runtime cache\n"
-    "readlog <num>  - read <num> lines from the log\n"
-    "upgrade <sys>  - upgrade system to latest runtime\n"
-    "restart <sys>  - restart system\n"
-    "download <sys> - download instance data from system\n";
+
+std::string stdout_failed(const std::string& reason) {
+  return "\033[31mUnable to write to standard output: " + reason + "\033[0m\n";
+}
 
 // The download's one object: larger than the file-size limit of its row.
 const std::string kObjectName = "data.bin";
@@ -71,23 +61,67 @@ Script download_session() {
       });
 }
 
+Script list_session() { return Script().expect_frame().send_frame(reply_names({"b", "a"})); }
+
 // ---- Environments, each run in the child before exec ----
 
 void close_stdin() { close(STDIN_FILENO); }
 void close_stdout() { close(STDOUT_FILENO); }
 void close_stderr() { close(STDERR_FILENO); }
 
+void stdout_to_dev_full() {
+  int fd = open("/dev/full", O_WRONLY);
+  dup2(fd, STDOUT_FILENO);
+  close(fd);
+}
+
+// Standard output on a pipe whose reader has gone.
+void stdout_to_closed_pipe() {
+  int ends[2];
+  if (pipe(ends) != 0) _exit(126);
+  close(ends[0]);
+  dup2(ends[1], STDOUT_FILENO);
+  close(ends[1]);
+}
+
+void stdout_to_closed_pipe_sigpipe_ignored() {
+  stdout_to_closed_pipe();
+  signal(SIGPIPE, SIG_IGN);
+}
+
 void limit_file_size() {
   struct rlimit limit = {kFileSizeLimit, kFileSizeLimit};
   setrlimit(RLIMIT_FSIZE, &limit);
 }
 
+void non_blocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void non_blocking_stdout() { non_blocking(STDOUT_FILENO); }
 
 // ---- What the test does while korrin runs ----
 
 // Returns the bytes the test itself put on korrin's standard output, which are taken out of it
 // before it is compared.
 using Meanwhile = std::function<std::string(test_support::Subprocess&)>;
+
+// SIGINT at the first prompt, which the test cannot see printed.
+std::string sigint_when_reading(test_support::Subprocess& korrin) {
+  EXPECT_TRUE(wait_until_reading_stdin(korrin.pid()));
+  korrin.send_signal(SIGINT);
+  return "";
+}
+
+// Fills the pipe of korrin's standard output at the first prompt, then types input: what korrin
+// then prints finds the pipe full until the test reads it.
+Meanwhile full_stdout_at_prompt(const std::string& input) {
+  return [input](test_support::Subprocess& korrin) {
+    EXPECT_TRUE(korrin.wait_for_stdout(kStart));
+    std::string filler = fill_stdout_pipe(korrin.pid());
+    write_stdin_only(korrin.pid(), input);
+    // Waiting on the full pipe, with everything it has printed still held.
+    EXPECT_TRUE(wait_until_polling_without_timeout(korrin.pid()));
+    return filler;
+  };
+}
 
 struct EnvironmentCase {
   const char* label;
@@ -113,9 +147,30 @@ const std::vector<EnvironmentCase>& environment_cases() {
       // A closed standard descriptor is never the connection.
       {"StdinClosedEndsAtTheFirstPrompt", close_stdin, {"select", "web"}, shell_session, "", nullptr,
        true, 0, kStart, "", {"select web"}, "", "", "-"},
+      {"StdoutClosedFailsTheList", close_stdout, {"list"}, list_session, "", nullptr,
+       true, 1, "", stdout_failed("Bad file descriptor"), {"list"}, "", "", "-"},
+      {"StdoutClosedFailsTheSession", close_stdout, {"select", "web"}, shell_session, "start\nexit\n", nullptr,
+       true, 1, "", stdout_failed("Bad file descriptor"), {"select web", "start"}, "", "", "-"},
       {"StderrClosedKeepsTheFailureOffTheConnection", close_stderr, {"delete", "web"},
        [] { return Script().expect_frame().send_frame(reply_failure("no such stack")); }, "", nullptr,
        true, 1, "", "", {"delete web"}, "", "", "-"},
+      // Whatever was printed and lost fails the run.
+      {"DevFullFailsTheList", stdout_to_dev_full, {"list"}, list_session, "", nullptr,
+       true, 1, "", stdout_failed("No space left on device"), {"list"}, "", "", "-"},
+      {"DevFullFailsADownloadThatWroteItsFile", stdout_to_dev_full, {"select", "web"}, download_session,
+       "download app\nexit\n", nullptr,
+       true, 1, "", stdout_failed("No space left on device"), {"select web", "instance_download app"}, "", "", kObject},
+      {"DevFullFailsASessionEndedBySigint", stdout_to_dev_full, {"select", "web"}, shell_session, "",
+       sigint_when_reading,
+       true, 1, "", stdout_failed("No space left on device"), {"select web"}, "", "", "-"},
+      {"ClosedPipeWithSigpipeIgnoredFailsTheList", stdout_to_closed_pipe_sigpipe_ignored, {"list"}, list_session,
+       "", nullptr, true, 1, "", stdout_failed("Broken pipe"), {"list"}, "", "", "-"},
+      {"ClosedPipeStillEndsBySigpipe", stdout_to_closed_pipe, {"list"}, list_session, "", nullptr,
+       false, SIGPIPE, "", "", {"list"}, "", "", "-"},
+      // A non-blocking standard output is waited for, not written past.
+      {"NonBlockingStdoutLosesNoLine", non_blocking_stdout, {"select", "web"}, shell_session, "",
+       full_stdout_at_prompt("nosuch\nexit\n"),
+       true, 0, kStart + "Unknown command 'nosuch'\n" + kPrompt, "", {"select web"}, "", "", "-"},
       // A write past the file-size limit fails like any failed write.
       {"FileSizeLimitFailsTheDownload", limit_file_size, {"select", "web"}, download_session,
        "download app\nexit\n", nullptr,
