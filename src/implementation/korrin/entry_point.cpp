@@ -144,6 +144,9 @@ options_t make_options(bool batch) {
 }
 
 void install_sigint_handler() {
+  // Ignored when inherited so: the job was started to be out of reach of the terminal's Ctrl-C.
+  struct sigaction inherited;
+  if (sigaction(SIGINT, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) return;
   struct sigaction action;
   memset(&action, 0, sizeof(action));
   action.sa_handler = on_sigint;

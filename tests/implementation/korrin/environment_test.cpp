@@ -94,7 +94,10 @@ void limit_file_size() {
   setrlimit(RLIMIT_FSIZE, &limit);
 }
 
+void ignore_sigint() { signal(SIGINT, SIG_IGN); }
+
 void non_blocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void non_blocking_stdin() { non_blocking(STDIN_FILENO); }
 void non_blocking_stdout() { non_blocking(STDOUT_FILENO); }
 
 // ---- What the test does while korrin runs ----
@@ -102,6 +105,39 @@ void non_blocking_stdout() { non_blocking(STDOUT_FILENO); }
 // Returns the bytes the test itself put on korrin's standard output, which are taken out of it
 // before it is compared.
 using Meanwhile = std::function<std::string(test_support::Subprocess&)>;
+
+// Types input once korrin has printed shown and waits for its standard input to become
+// readable: it came too late for the first read.
+void type_late(test_support::Subprocess& korrin, const std::string& shown, const std::string& input) {
+  EXPECT_TRUE(korrin.wait_for_stdout(shown));
+  EXPECT_TRUE(wait_until_polling_without_timeout(korrin.pid()));
+  korrin.write_stdin(input);
+}
+
+Meanwhile late_at_prompt(const std::string& input) {
+  return [input](test_support::Subprocess& korrin) {
+    type_late(korrin, kStart, input);
+    return std::string();
+  };
+}
+
+Meanwhile late_at_question() {
+  return [](test_support::Subprocess& korrin) {
+    type_late(korrin, kStart, "download app\n");
+    type_late(korrin, kStart + kNotice + kQuestion, "y\nexit\n");
+    return std::string();
+  };
+}
+
+Meanwhile sigint_at_prompt(const std::string& input) {
+  return [input](test_support::Subprocess& korrin) {
+    EXPECT_TRUE(korrin.wait_for_stdout(kStart));
+    // Pending before the input arrives: a handler would end korrin before it reads the line.
+    korrin.send_signal(SIGINT);
+    korrin.write_stdin(input);
+    return std::string();
+  };
+}
 
 // SIGINT at the first prompt, which the test cannot see printed.
 std::string sigint_when_reading(test_support::Subprocess& korrin) {
@@ -177,6 +213,18 @@ const std::vector<EnvironmentCase>& environment_cases() {
        true, 1, kStart + kNotice,
        "Session terminated by error, Unable to write 'data.bin': File too large\n",
        {"select web", "instance_download app"}, "", "", kObject.substr(0, kFileSizeLimit)},
+      // Started out of the terminal's reach, korrin stays so.
+      {"SigintIgnoredStaysIgnored", ignore_sigint, {"select", "web"}, shell_session, "",
+       sigint_at_prompt("start\nexit\n"),
+       true, 0, kStart + kPrompt, "", {"select web", "start"}, "", "", "-"},
+      // A non-blocking standard input that has nothing yet has not ended.
+      {"NonBlockingStdinFedLate", non_blocking_stdin, {"select", "web"}, shell_session, "",
+       late_at_prompt("start\nexit\n"),
+       true, 0, kStart + kPrompt, "", {"select web", "start"}, "", "", "-"},
+      {"NonBlockingStdinAnswersTheQuestionLate", non_blocking_stdin, {"select", "web"}, download_session, "",
+       late_at_question(),
+       true, 0, kStart + kNotice + kQuestion + kPrompt, "", {"select web", "instance_download app"}, "", "old",
+       kObject},
   };
   return cases;
 }
