@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ struct ProcessOptions {
   // Standard output on a pseudo-terminal in raw mode (every byte passes as written), so that the
   // program sees a terminal there; its bytes are collected in ProcessResult::out all the same.
   bool stdout_on_terminal = false;
+  // Runs in the child right before exec, once its standard descriptors are the pipes and its
+  // signals are at their defaults: the environment a row needs (a descriptor closed or made
+  // non-blocking, a limit, a disposition). Only calls that are safe after fork in a threaded
+  // program (the async-signal-safe ones).
+  std::function<void()> in_child;
 };
 
 // Runs argv[0] (a path) with argv, waits for it and returns what it printed.

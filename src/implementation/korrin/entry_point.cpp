@@ -10,6 +10,7 @@
 
 #include "korrin/cli.h"
 #include "korrin/replace.h"
+#include "korrin/standard_output.h"
 #include "toolbox/basic_types.h"
 #include "toolbox/check.h"
 #include "toolbox/retry_eintr.h"
@@ -48,15 +49,26 @@ void write_stderr(const char* text, size_t length) {
   }
 }
 
+// A failed write on standard output fails the run on this way out too.
+[[noreturn]] void end_at_sigint(int status) {
+  size_t length = 0;
+  const char* failure = standard_output_failure(&length);
+  if (failure != nullptr) {
+    write_stderr(failure, length);
+    status = 1;
+  }
+  _exit(status);
+}
+
 // Touches only volatile sig_atomic_t objects, the lock-free object_open, and the object's line
 // once object_open says that it is complete; writes with write(2) and ends with _exit, both safe
 // in a handler.
 void on_sigint(int) {
   if (object_open.load(std::memory_order_acquire)) {
     write_stderr(interrupted_text, interrupted_length);
-    _exit(1);
+    end_at_sigint(1);
   }
-  if (gv_interactive != 0) _exit(gv_shell_started != 0 ? gv_status : 0);
+  if (gv_interactive != 0) end_at_sigint(gv_shell_started != 0 ? gv_status : 0);
   gv_interactive = 1;
 }
 
@@ -136,6 +148,9 @@ options_t make_options(bool batch) {
 }
 
 void install_sigint_handler() {
+  // Ignored when inherited so: the job was started to be out of reach of the terminal's Ctrl-C.
+  struct sigaction inherited;
+  if (sigaction(SIGINT, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) return;
   struct sigaction action;
   memset(&action, 0, sizeof(action));
   action.sa_handler = on_sigint;

@@ -7,12 +7,14 @@
 
 namespace korrin {
 
-// Installs the SIGINT handler with restart semantics: blocking reads of the terminal and the
-// socket resume after it, the connection loop's timed wait ends early. While an ObjectWriteGuard
-// is raised the handler reports its object as not written and ends the process with status 1.
+// Installs the SIGINT handler with restart semantics, unless SIGINT was inherited as ignored,
+// which it then stays: blocking reads of the terminal and the socket resume after it, the
+// connection loop's timed wait ends early. While an ObjectWriteGuard is raised the handler
+// reports its object as not written and ends the process with status 1.
 // Otherwise, while gv_interactive is set, it ends the process: with gv_status once the shell has
 // started (a failure earlier in the session is not lost), with 0 before it and in flows without
-// a shell; while gv_interactive is clear it sets it.
+// a shell; while gv_interactive is clear it sets it. Whichever way it ends the process, a failed
+// write on standard output before (standard_output.h) adds its line and makes the status 1.
 void install_sigint_handler();
 
 // The level-2 callback of rename, select and upload.

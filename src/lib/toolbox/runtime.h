@@ -63,5 +63,10 @@ class RuntimeCore {
   RuntimeCoreImpl* impl;
 };
 
-// Constructed before every other static object of the program and never destroyed.
+// Constructed before every other static object of the program and never destroyed. Its
+// construction, before anything else opens a descriptor, opens /dev/null on each of the standard
+// descriptors 0 to 2 that is closed, against its use (0 write-only, 1 and 2 read-only), so that
+// every use of it fails with EBADF and no file or socket takes its number (when /dev/null cannot
+// be opened the process ends with status 1); and it ignores SIGXFSZ, so that a write past the
+// file-size limit fails with EFBIG instead of ending the process.
 extern RuntimeCore Runtime;

@@ -55,17 +55,35 @@ bool wait_until(const std::function<bool()>& ready, int timeout_seconds) {
   return false;
 }
 
+// A process's current system call: its number and its six arguments.
+struct Syscall {
+  long number = -1;  // -1 while the process is not in a system call
+  unsigned long args[6] = {};
+};
+
+Syscall current_syscall(pid_t pid) {
+  // "running" while the process is not in a system call: no number. Arguments follow in hex.
+  const std::string line = test_support::read_file("/proc/" + std::to_string(pid) + "/syscall");
+  Syscall call;
+  char* end = nullptr;
+  long number = strtol(line.c_str(), &end, 10);
+  if (end == line.c_str()) return call;
+  call.number = number;
+  for (unsigned long& arg : call.args) arg = strtoul(end, &end, 16);
+  return call;
+}
+
+bool wait_until_in_syscall(pid_t pid, const std::function<bool(const Syscall&)>& wanted, int timeout_seconds) {
+  return wait_until([&] { return wanted(current_syscall(pid)); }, timeout_seconds);
+}
+
 // With descriptor not -1, only a call whose first argument is that descriptor counts.
 bool wait_until_in_syscall(pid_t pid, const std::vector<long>& numbers, int timeout_seconds, int descriptor = -1) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
-  return wait_until(
-      [&] {
-        // "running" while the process is not in a system call: no number. Arguments follow in hex.
-        const std::string line = test_support::read_file(path);
-        char* end = nullptr;
-        long number = strtol(line.c_str(), &end, 10);
-        return end != line.c_str() && std::find(numbers.begin(), numbers.end(), number) != numbers.end() &&
-               (descriptor < 0 || strtol(end, nullptr, 16) == descriptor);
+  return wait_until_in_syscall(
+      pid,
+      [&](const Syscall& call) {
+        return std::find(numbers.begin(), numbers.end(), call.number) != numbers.end() &&
+               (descriptor < 0 || call.args[0] == static_cast<unsigned long>(descriptor));
       },
       timeout_seconds);
 }
@@ -80,9 +98,27 @@ bool wait_until_polling(pid_t pid, int timeout_seconds) {
   return wait_until_in_syscall(pid, numbers, timeout_seconds);
 }
 
+bool wait_until_polling_without_timeout(pid_t pid, int timeout_seconds) {
+  return wait_until_in_syscall(
+      pid,
+      [](const Syscall& call) {
+        // ppoll's third argument is its time-out's address, poll's the milliseconds (an int).
+        if (call.number == SYS_ppoll) return call.args[2] == 0;
+#ifdef SYS_poll
+        if (call.number == SYS_poll) return static_cast<int>(call.args[2]) < 0;
+#endif
+        return false;
+      },
+      timeout_seconds);
+}
+
 bool wait_until_receiving(pid_t pid, int timeout_seconds) {
   // recv is recvfrom to the kernel.
   return wait_until_in_syscall(pid, {SYS_recvfrom}, timeout_seconds);
+}
+
+bool wait_until_reading_stdin(pid_t pid, int timeout_seconds) {
+  return wait_until_in_syscall(pid, {SYS_read}, timeout_seconds, STDIN_FILENO);
 }
 
 bool wait_until_writing(pid_t pid, int timeout_seconds) {
@@ -167,6 +203,11 @@ std::string address_limit_unsupported() {
 #endif
 #endif
   return "";
+}
+
+std::string wrapper_of_korrin() {
+  const char* wrapper = getenv("TEST_EXEC_WRAPPER");
+  return wrapper != nullptr && getenv("TEST_EXEC_WRAPPED") != nullptr ? wrapper : "";
 }
 
 }  // namespace korrin_test

@@ -35,10 +35,17 @@ Session run_session(std::vector<Script> scripts, const std::vector<std::string>&
 // while the shell listens, so this is how a test sees that listen took effect.
 bool wait_until_polling(pid_t pid, int timeout_seconds = 30);
 
+// True once process pid is blocked in a poll without time-out: korrin's connection loop always
+// waits with one, so this is korrin waiting for a standard descriptor to become ready.
+bool wait_until_polling_without_timeout(pid_t pid, int timeout_seconds = 30);
+
 // True once process pid is blocked receiving on a socket. Once a download's object notice is out,
 // the next thing korrin receives is that object's bytes, so this is how a test sees that they
 // are being taken.
 bool wait_until_receiving(pid_t pid, int timeout_seconds = 30);
+
+// True once process pid is blocked reading its standard input.
+bool wait_until_reading_stdin(pid_t pid, int timeout_seconds = 30);
 
 // True once process pid is blocked writing to a descriptor.
 bool wait_until_writing(pid_t pid, int timeout_seconds = 30);
@@ -86,5 +93,9 @@ void write_sparse_file(const std::string& path, uint64_t size);
 // Why korrin cannot run under an address-space limit in this build (AddressSanitizer reserves
 // more address space than any limit leaves), or empty when it can.
 std::string address_limit_unsupported();
+
+// The checker that the test environment runs korrin under (TEST_EXEC_WRAPPER, see
+// support/subprocess.h), or empty when korrin runs alone.
+std::string wrapper_of_korrin();
 
 }  // namespace korrin_test

@@ -1,7 +1,10 @@
 #include "toolbox/runtime.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -30,7 +33,34 @@ class RuntimeCoreImpl {
 // exist before any other global that logs from its constructor.
 RuntimeCore Runtime __attribute__((init_priority(101)));
 
-RuntimeCore::RuntimeCore() : impl(new RuntimeCoreImpl) {}
+namespace {
+
+// A closed standard descriptor would be the next descriptor opened, and what the program meant
+// for the terminal would reach that file or socket, or a read would come from it. /dev/null held
+// open against its use keeps the number taken, and every use of it fails with EBADF.
+void guard_standard_descriptors() {
+  static const int kContraryMode[3] = {O_WRONLY, O_RDONLY, O_RDONLY};
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower ones are open by now, so this takes fd itself.
+    const int opened = open("/dev/null", kContraryMode[fd] | O_NOCTTY);
+    if (opened == fd) continue;
+    if (opened >= 0) close(opened);
+    // Running on would let the socket take the number.
+    static const char kLine[] = "\033[31mUnable to open /dev/null for a closed standard descriptor\033[0m\n";
+    if (fd != STDERR_FILENO) (void)!write(STDERR_FILENO, kLine, sizeof(kLine) - 1);
+    _exit(1);
+  }
+}
+
+}  // namespace
+
+RuntimeCore::RuntimeCore() : impl(new RuntimeCoreImpl) {
+  guard_standard_descriptors();
+  // Past a file-size limit a write then fails with EFBIG and is reported like any failed write,
+  // instead of the process dying without a word.
+  signal(SIGXFSZ, SIG_IGN);
+}
 
 namespace {
 
