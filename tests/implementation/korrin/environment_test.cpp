@@ -210,8 +210,8 @@ const std::vector<EnvironmentCase>& environment_cases() {
       // A write past the file-size limit fails like any failed write.
       {"FileSizeLimitFailsTheDownload", limit_file_size, {"select", "web"}, download_session,
        "download app\nexit\n", nullptr,
-       true, 1, kStart + kNotice,
-       "Session terminated by error, Unable to write 'data.bin': File too large\n",
+       true, 1, kStart + kNotice + kPrompt,
+       "Object 'data.bin' not written: File too large\n",
        {"select web", "instance_download app"}, "", "", kObject.substr(0, kFileSizeLimit)},
       // Started out of the terminal's reach, korrin stays so.
       {"SigintIgnoredStaysIgnored", ignore_sigint, {"select", "web"}, shell_session, "",
