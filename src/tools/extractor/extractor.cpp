@@ -243,7 +243,7 @@ uint64_t depth_of(const walk_t* walk) { return dymarray_size(&walk->levels) - 1;
   bucket_t destination;
   fs_init(&destination, walk->output);
   fs_join(&destination, name);
-  records_exit_failure(unable_to_write, bucket_cstring(&destination));
+  runtime_exit_failure(unable_to_write, bucket_cstring(&destination));
 }
 
 // Opens the output directory, creating it and its parents when missing. The user named it, so
@@ -396,7 +396,7 @@ void extract_files(const char* output) {
   for (const file_entry_t* file =
            image___archive_index___root___packages_t___cit_init(archive_state.index->packages.tree, iterator);
        file != nullptr; file = image___archive_index___root___packages_t___cit_next(iterator)) {
-    if (!is_safe_name(file->key)) records_exit_failure(unable_to_extract, file->key);
+    if (!is_safe_name(file->key)) runtime_exit_failure(unable_to_extract, file->key);
     const char* slash = strrchr(file->key, '/');
     const char* leaf = slash != nullptr ? slash + 1 : file->key;
     // A name that ends in "/" or "." names a directory.
@@ -404,7 +404,7 @@ void extract_files(const char* output) {
     int out = open_file(&walk, directory_of(&walk, file->key, leaf), leaf, file->key);
     int copied = copy_file(image, file, out);
     // The file is complete only once its close succeeded.
-    if (close(out) != 0 || copied != 0) records_exit_failure(unable_to_extract, file->key);
+    if (close(out) != 0 || copied != 0) runtime_exit_failure(unable_to_extract, file->key);
   }
   if (dymarray_size(&walk.levels) > 0) {
     leave_directories(&walk, 0);
@@ -418,7 +418,7 @@ void extract_files(const char* output) {
 // it is refused, named as the image, before anything is written.
 void refuse_image_as_output(const char* image) {
   struct stat info;
-  if (fstat(STDOUT_FILENO, &info) == 0 && is_image(info)) records_exit_failure(unable_to_write, image);
+  if (fstat(STDOUT_FILENO, &info) == 0 && is_image(info)) runtime_exit_failure(unable_to_write, image);
 }
 
 // Output gathered into large writes.
@@ -430,7 +430,7 @@ struct listing_t {
 listing_t listing;
 
 void write_listing(const void* data, uint64_t length) {
-  if (ostream_write_len(listing.out, data, length) != length) records_exit_failure(unable_to_list, system_text(errno));
+  if (ostream_write_len(listing.out, data, length) != length) runtime_exit_failure(unable_to_list, system_text(errno));
 }
 
 void put_listing(const char* data, uint64_t length) {
@@ -487,15 +487,15 @@ void list_files() {
   bucket_release(&shown);
   write_listing(listing.data, listing.used);
   errno = 0;
-  if (ostream_destroy(listing.out) != 0) records_exit_failure(unable_to_list, system_text(errno));
+  if (ostream_destroy(listing.out) != 0) runtime_exit_failure(unable_to_list, system_text(errno));
 }
 
 void read_file(const char* name) {
   const file_entry_t* file = image___archive_index___root___packages_t___find_cf(archive_state.index, name);
-  if (file == nullptr) records_exit_failure(unable_to_extract, name);
+  if (file == nullptr) runtime_exit_failure(unable_to_extract, name);
   // Nothing went through standard output's buffer, so the bytes go straight to its descriptor.
   if (copy_file(fs_file_descriptor(archive_state.image), file, STDOUT_FILENO) != 0) {
-    records_exit_failure(unable_to_extract, name);
+    runtime_exit_failure(unable_to_extract, name);
   }
 }
 
@@ -505,14 +505,14 @@ void write_version(const char* output) {
   fs_init(&path, output);
   // Opening for writing truncates: the image itself must be refused before.
   struct stat info;
-  if (stat(output, &info) == 0 && is_image(info)) records_exit_failure(unable_to_write, output);
+  if (stat(output, &info) == 0 && is_image(info)) runtime_exit_failure(unable_to_write, output);
   ostream_t* out = fs_open_write(&path);
-  if (out == nullptr) records_exit_failure(unable_to_write, output);
+  if (out == nullptr) runtime_exit_failure(unable_to_write, output);
   if (image___version_info___serialize_bin_f(archive_state.header, out) != 0) {
-    records_exit_failure("Unable to write versions, %s\n", archive_state.header->error);
+    runtime_exit_failure("Unable to write versions, %s\n", archive_state.header->error);
   }
   errno = 0;
-  if (ostream_destroy(out) != 0) records_exit_failure("Unable to write versions, %s\n", system_text(errno));
+  if (ostream_destroy(out) != 0) runtime_exit_failure("Unable to write versions, %s\n", system_text(errno));
   bucket_release(&path);
 }
 
@@ -527,20 +527,20 @@ void Extractor::entry_point(image___extractor___root_t* arguments) {
   state.image = fs_open_read_file(&path);
   bucket_release(&path);
   if (state.image == nullptr || fstat(fs_file_descriptor(state.image), &state.identity) != 0) {
-    records_exit_failure("Unable to open '%s' for reading\n", arguments->image);
+    runtime_exit_failure("Unable to open '%s' for reading\n", arguments->image);
   }
 
   state.header_arena = image___version_info___create_allocator_f();
   state.header = image___version_info___root_t___allocate_f(state.header_arena);
   if (archive_read_header(state.header_arena, state.header, state.image) != 0) {
-    records_exit_failure("Unable to read archive header, %s\n", state.header->error);
+    runtime_exit_failure("Unable to read archive header, %s\n", state.header->error);
   }
   image___version_info___finalize_f(state.header);
 
   state.index_arena = image___archive_index___create_allocator_f();
   state.index = image___archive_index___root_t___allocate_f(state.index_arena);
   if (archive_read_index(state.index_arena, state.index, state.image) != 0) {
-    records_exit_failure("Unable to read archive index, %s\n", state.index->error);
+    runtime_exit_failure("Unable to read archive index, %s\n", state.index->error);
   }
   image___archive_index___finalize_f(state.index);
 
