@@ -38,8 +38,10 @@ bool is_image(const struct stat& info) {
   return info.st_dev == archive_state.identity.st_dev && info.st_ino == archive_state.identity.st_ino;
 }
 
-// One copy buffer for the process, whatever the files' sizes, for the copies that the kernel
-// cannot make on its own (standard output a terminal, a file opened for appending).
+// One copy buffer for the process, whatever the files' sizes. It carries the copies that the
+// kernel cannot make on its own (standard output a terminal, a file opened for appending) and, by
+// choice, a file or the rest of one under a page that copy_file_range does not take: that costs
+// less through the buffer than through the pipe (see copy_file).
 constexpr uint64_t copy_piece_size = 256 * 1024;
 unsigned char copy_buffer[copy_piece_size];
 
@@ -233,13 +235,15 @@ constexpr uint64_t held_levels = 64;
 // lets its user create files but not list them (a drop box of mode 0333, or 0111 on the way)
 // is entered all the same. Their descriptors serve only as the base of openat and mkdirat,
 // which Linux allows on an O_PATH descriptor (reading, fchmod or futimens on one would fail
-// with EBADF). macOS has no O_PATH; O_SEARCH is its counterpart there.
+// with EBADF).
 constexpr int level_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 level_t* level_at(walk_t* walk, uint64_t index) { return static_cast<level_t*>(dymarray_at(&walk->levels, index)); }
 uint64_t depth_of(const walk_t* walk) { return dymarray_size(&walk->levels) - 1; }
 
-[[noreturn]] void refuse_file(const walk_t* walk, const char* name) {
+// Prints that the file name cannot be opened for writing, naming it below the output directory,
+// and ends the process.
+[[noreturn]] void exit_refusing_file(const walk_t* walk, const char* name) {
   bucket_t destination;
   fs_init(&destination, walk->output);
   fs_join(&destination, name);
@@ -259,7 +263,7 @@ void enter_output(walk_t* walk, const char* file) {
   level->fd = open(walk->output[0] != '\0' ? walk->output : ".", level_flags);
   level->end = 0;
   bucket_cstring(&walk->components);
-  if (level->fd < 0) refuse_file(walk, file);
+  if (level->fd < 0) exit_refusing_file(walk, file);
 }
 
 // Closes the held levels that the file at hand does not need: all but the output directory and
@@ -305,10 +309,10 @@ void enter_directory(walk_t* walk, const char* name, size_t length, const char* 
   int fd = open_in(walk, parent, entry, flags, 0);
   if (fd < 0 && errno == ENOENT) {
     // A dangling link makes mkdirat fail with EEXIST, and the open below then refuses it.
-    if (mkdirat(parent, entry, 0777) != 0 && errno != EEXIST) refuse_file(walk, file);
+    if (mkdirat(parent, entry, 0777) != 0 && errno != EEXIST) exit_refusing_file(walk, file);
     fd = open_in(walk, parent, entry, flags, 0);
   }
-  if (fd < 0) refuse_file(walk, file);
+  if (fd < 0) exit_refusing_file(walk, file);
   if (depth > held_levels) {
     close(parent);
     level_at(walk, depth)->fd = -1;
@@ -381,7 +385,7 @@ int open_file(walk_t* walk, int directory, const char* leaf, const char* name) {
   if (!usable) {
     // Closed first: the refusal must not reach the file, whatever its descriptor.
     if (fd >= 0) close(fd);
-    refuse_file(walk, name);
+    exit_refusing_file(walk, name);
   }
   return fd;
 }
@@ -400,7 +404,7 @@ void extract_files(const char* output) {
     const char* slash = strrchr(file->key, '/');
     const char* leaf = slash != nullptr ? slash + 1 : file->key;
     // A name that ends in "/" or "." names a directory.
-    if (leaf[0] == '\0' || strcmp(leaf, ".") == 0) refuse_file(&walk, file->key);
+    if (leaf[0] == '\0' || strcmp(leaf, ".") == 0) exit_refusing_file(&walk, file->key);
     int out = open_file(&walk, directory_of(&walk, file->key, leaf), leaf, file->key);
     int copied = copy_file(image, file, out);
     // The file is complete only once its close succeeded.
@@ -490,7 +494,7 @@ void list_files() {
   if (ostream_destroy(listing.out) != 0) runtime_exit_failure(unable_to_list, system_text(errno));
 }
 
-void read_file(const char* name) {
+void write_file_to_stdout(const char* name) {
   const file_entry_t* file = image___archive_index___root___packages_t___find_cf(archive_state.index, name);
   if (file == nullptr) runtime_exit_failure(unable_to_extract, name);
   // Nothing went through standard output's buffer, so the bytes go straight to its descriptor.
@@ -554,7 +558,7 @@ void Extractor::entry_point(image___extractor___root_t* arguments) {
       break;
     case image___extractor___root___operation___read:
       refuse_image_as_output(arguments->image);
-      read_file(operation.read_args.file);
+      write_file_to_stdout(operation.read_args.file);
       break;
     case image___extractor___root___operation___version: write_version(operation.version_args.output); break;
   }
