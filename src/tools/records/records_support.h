@@ -36,14 +36,6 @@ inline char* records_allocate_text(dympage_t* arena, const char* text, uint64_t 
   return copy;
 }
 
-/* The tools' way out of a failure: prints format with error (a root's error text, or a path
- * or name the message is about; null prints as empty) through runtime_err, so with the
- * "[pid] " prefix, then exits with status 1. error is shown with its control bytes escaped
- * (runtime_append_shown), since a path or name may come from an archive or a record. After a document read or write it stands in for a
- * jump through the root's jump buffer, which would cross C++ frames.
- * REQUIRES: format holds exactly one %s. */
-[[noreturn]] void records_exit_failure(const char* format, const char* error);
-
 /* Stores a failure text (a static text) in the root, telling the warning callback first.
  * Returns -1, the failure result of the readers and writers, so that they can return it. */
 template <class Root>

@@ -101,3 +101,10 @@ int runtime_err(const char* format, ...) {
   va_end(arguments);
   return result;
 }
+
+void runtime_exit_failure(const char* format, const char* error) {
+  bucket_t shown;
+  bucket_nil(&shown);
+  runtime_err(format, bucket_cstring(runtime_append_shown(&shown, error, RUNTIME_SHOWN_ESCAPED)));
+  exit(1);
+}

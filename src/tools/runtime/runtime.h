@@ -45,6 +45,15 @@ int64_t runtime_getclock();
 int runtime_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int runtime_err(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The tools' one way out of a failure: every failure of extractor and tamsel ends here. Prints
+// format with error (a document's error text, or a path or name the message is about; null
+// prints as empty) through runtime_err, so with the "[pid] " prefix, then exits with status 1.
+// error is shown with its control bytes escaped (runtime_append_shown), since a path or name may
+// come from an archive, a record or the command line. After a failed document read or write it
+// stands in for a jump through the document's jump buffer, which would cross C++ frames.
+// REQUIRES: format holds exactly one %s.
+[[noreturn]] void runtime_exit_failure(const char* format, const char* error);
+
 // How runtime_append_shown writes a control byte (0x00 to 0x1F, and 0x7F).
 enum runtime_shown_t : int32_t {
   // As an escape: \a, \b, \t, \n, \v, \f and \r as in C, any other as \ooo in three octal digits

@@ -40,9 +40,9 @@ void read_versions(const char* version_path) {
   bucket_nil(&path);
   fs_init(&path, version_path);
   istream_t* in = fs_open_read(&path);
-  if (in == nullptr) records_exit_failure("Unable to open '%s' for reading\n", version_path);
+  if (in == nullptr) runtime_exit_failure("Unable to open '%s' for reading\n", version_path);
   if (image___version_info___parse_bin_f(documents.versions_arena, documents.input, in) != 0) {
-    records_exit_failure("Unable to load binary versions: %s\n", documents.input->error);
+    runtime_exit_failure("Unable to load binary versions: %s\n", documents.input->error);
   }
   istream_destroy(in);
   bucket_release(&path);
@@ -59,7 +59,7 @@ void read_stables(const char* data_path) {
   istream_t* in = fs_open_read(&path);
   json_lexer_t* lexer = json_create_lexer(in);
   if (data___stables___parse_json_f(documents.stables_arena, documents.stables, lexer) != 0) {
-    records_exit_failure("Unable to load stable data: %s\n", documents.stables->error);
+    runtime_exit_failure("Unable to load stable data: %s\n", documents.stables->error);
   }
   json_destroy_lexer(lexer);
   istream_destroy(in);
@@ -75,7 +75,7 @@ void resolve() {
   // all the same, so a fault shows as a message rather than a wrong output.
   if (image___version_info___root_t___platform_version___iwrite_set(
           arena, result, documents.input->platform_version.text) != 0) {
-    records_exit_failure(unable_to_produce, result->error);
+    runtime_exit_failure(unable_to_produce, result->error);
   }
   alignas(8) unsigned char iterator[image___version_info___root___system_types_t___it_bsize];
   for (const system_type_t* system_type =
@@ -85,7 +85,7 @@ void resolve() {
     const char* version = system_type->version.text;
     const stable_system_type_t* stables =
         data___stables___root___system_types_t___find_cf(documents.stables, name);
-    if (stables == nullptr) records_exit_failure("System type '%s' has no stables\n", name);
+    if (stables == nullptr) runtime_exit_failure("System type '%s' has no stables\n", name);
     const major_t* major = data___stables___root___system_types___majors_t___find_cf(stables, version);
     if (major == nullptr) {
       // Both come from the version record.
@@ -105,7 +105,7 @@ void resolve() {
     if (entry == nullptr ||
         image___version_info___root___system_types_t___version___iwrite_set(arena, entry,
                                                                             bucket_cstring(&resolved)) != 0) {
-      records_exit_failure(unable_to_produce, result->error);
+      runtime_exit_failure(unable_to_produce, result->error);
     }
     bucket_release(&resolved);
   }
@@ -117,16 +117,16 @@ void write_result(const char* output_path) {
   bucket_nil(&path);
   fs_init(&path, output_path);
   ostream_t* out = fs_open_write(&path);
-  if (out == nullptr) records_exit_failure("Unable to open '%s' for writing\n", output_path);
+  if (out == nullptr) runtime_exit_failure("Unable to open '%s' for writing\n", output_path);
   json_gener_t* generator = json_create_gener(out, nullptr);
   if (image___version_info___serialize_json_f(documents.result, generator) != 0) {
-    records_exit_failure(unable_to_produce, documents.result->error);
+    runtime_exit_failure(unable_to_produce, documents.result->error);
   }
   json_destroy_gener(generator);
   // The generator hands pieces to the file without looking at the result: a write that failed
   // shows only when the file is closed.
   errno = 0;
-  if (ostream_destroy(out) != 0) records_exit_failure(unable_to_produce, strerror(errno != 0 ? errno : EIO));
+  if (ostream_destroy(out) != 0) runtime_exit_failure(unable_to_produce, strerror(errno != 0 ? errno : EIO));
   bucket_release(&path);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "records/version_info.h"
+#include "runtime/runtime.h"
 #include "tools/support/record_bytes.h"
 
 namespace {
@@ -268,7 +269,7 @@ TEST(VersionInfoBinary, FailureExitPrintsTheProgramsMessageWithTheRootsText) {
       {
         Parsed p;
         parse(p, web3 + "x");
-        if (p.result != 0) records_exit_failure("Unable to load binary versions: %s\n", p.root->error);
+        if (p.result != 0) runtime_exit_failure("Unable to load binary versions: %s\n", p.root->error);
       },
       ::testing::ExitedWithCode(1), "^\\[[0-9]+\\] Unable to load binary versions: trailing bytes\n$");
 }
