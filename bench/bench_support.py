@@ -1,16 +1,55 @@
-"""What the two benchmark scripts share: the programs they need, how they start them, and the
-status they end with.
+"""What the two benchmark scripts share: the programs they need, how they start them, their
+options, and the status they end with.
 
 Status 0 when every target is met, 1 when one is missed, 2 when the benchmark could not run
 (argparse's usage error, a program not built, a run that failed or a fault in the script), so
 that a missed target is never mistaken for a broken run nor the other way round. SIGINT, SIGTERM
-and SIGHUP end the children, then the script by the same signal."""
+and SIGHUP end the children, then the script by the same signal. Importing this module installs
+the handlers, so a script imports it first, with those signals blocked until then: one that comes
+while the rest loads is noted and acted on once run_main starts."""
 
-import contextlib
 import os
 import signal
-import subprocess
 import sys
+
+
+class Signalled(BaseException):
+    """Raised in place of death by SIGINT, SIGTERM or SIGHUP, so that the children, which are in
+    sessions of their own and see none of them, are ended on the way out."""
+
+    def __init__(self, number):
+        super().__init__(number)
+        self.number = number
+
+
+# The first signal that came. It decides how the script ends, whatever a clean-up interrupted by
+# it raises on the way out, and later ones are not raised again.
+_received = None
+# While set, a signal is only noted: until run_main starts, and while a child is between its fork
+# and _children, where it would be lost.
+_holding = True
+
+
+def _on_signal(number, frame):
+    global _received
+    if _received is not None:
+        return
+    _received = number
+    if not _holding:
+        raise Signalled(number)
+
+
+_HANDLED = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+for _number in _HANDLED:
+    if signal.getsignal(_number) is not signal.SIG_IGN:
+        signal.signal(_number, _on_signal)
+# Blocked by the script until here; the children inherit the mask, so it must not stay.
+signal.pthread_sigmask(signal.SIG_UNBLOCK, _HANDLED)
+
+# After the handlers: these take most of the import's time.
+import argparse
+import contextlib
+import subprocess
 import traceback
 
 TARGETS_MET = 0
@@ -35,28 +74,37 @@ def built(build, name):
     return path
 
 
-class Signalled(BaseException):
-    """Raised in place of death by SIGINT, SIGTERM or SIGHUP, so that the children, which are in
-    sessions of their own and see none of them, are ended on the way out."""
+class HelpFormatter(argparse.RawDescriptionHelpFormatter, argparse.ArgumentDefaultsHelpFormatter):
+    """Keeps the description's lines as written and adds each option's default to its help,
+    but for options whose default is no value (None or False), whose help says what happens."""
 
-    def __init__(self, number):
-        super().__init__(number)
-        self.number = number
+    def _get_help_string(self, action):
+        if action.default is None or action.default is False:
+            return action.help
+        return super()._get_help_string(action)
+
+
+def positive(text):
+    """An argparse type: an integer of at least 1. A size or a count of 0 leaves the benchmark
+    nothing to measure or divide by."""
+    try:
+        value = int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"invalid int value: {text!r}") from None
+    if value < 1:
+        raise argparse.ArgumentTypeError(f"must be at least 1: {text!r}")
+    return value
+
+
+def directory(text):
+    """An argparse type: the path of an existing directory."""
+    if not os.path.isdir(text):
+        raise argparse.ArgumentTypeError(f"not an existing directory: {text!r}")
+    return text
 
 
 # The children started and not yet ended: whatever a signal leaves of them, run_main ends.
 _children = []
-# While set, a signal is only noted: a child between its fork and _children would be lost.
-_holding = False
-_noted = None
-
-
-def _on_signal(number, frame):
-    global _noted
-    if _holding:
-        _noted = number
-    else:
-        raise Signalled(number)
 
 
 @contextlib.contextmanager
@@ -73,8 +121,8 @@ def child(argv, **popen_options):
     finally:
         _holding = False
     try:
-        if _noted is not None:
-            raise Signalled(_noted)
+        if _received is not None:
+            raise Signalled(_received)
         yield process
     finally:
         end(process)
@@ -108,23 +156,29 @@ def verdict(missed):
 def run_main(main, *arguments):
     """main(*arguments)'s status; 2 after a traceback, which would otherwise end with 1. SIGINT,
     SIGTERM and SIGHUP, unless ignored, end the script by that signal, after one line on standard
-    error; whichever way main is left, the children are ended first."""
+    error, whatever main raises once one has come; whichever way main is left, the children are
+    ended first."""
     global _holding
-    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-        if signal.getsignal(number) is not signal.SIG_IGN:
-            signal.signal(number, _on_signal)
     try:
-        return main(*arguments)
-    except Signalled as signalled:
-        number = signalled.number
-    except Exception:  # SystemExit keeps its own status
-        traceback.print_exc()
-        return NOT_RUN
+        _holding = False
+        if _received is not None:
+            raise Signalled(_received)
+        status = main(*arguments)
+    except BaseException as error:
+        # First, with nothing called before it: from here a signal is only noted.
+        _holding = True
+        if _received is None:
+            if not isinstance(error, Exception):
+                raise  # SystemExit keeps its own status
+            traceback.print_exc()
+            status = NOT_RUN
     finally:
-        # A second signal must not cut the clean-up short; the first decides the end.
         _holding = True
         for process in list(_children):
             end(process)
+    if _received is None:
+        return status
+    number = _received
     print(f"ended by {signal.Signals(number).name}", file=sys.stderr)
     # Death by a signal skips the flush at exit.
     sys.stdout.flush()

@@ -2,8 +2,6 @@
 """korrin's client benchmarks, against a sink server on loopback (the application server itself is
 outside this system; bench_sink stands in for it).
 
-  bench/run_bench.py <build dir> [--image-mib N] [--records N] [--runs N]
-
 1. upload: `korrin upload` of an image of N MiB (256) against two plain programs that send the
    same request frame and image bytes to the same sink: one streams the file, the other first
    reads the whole file into malloc'd memory, as korrin must hold it. Reports both throughput
@@ -20,6 +18,13 @@ outside this system; bench_sink stands in for it).
 Each measurement is the best of --runs runs (3). Status 0 when every target is met, 1 when one is
 missed, 2 when the benchmark could not run.
 """
+import signal
+
+# Held until bench_support, imported first, has installed its handlers and lets them through: on
+# the way there a signal would end the script with a traceback.
+signal.pthread_sigmask(signal.SIG_BLOCK, (signal.SIGINT, signal.SIGTERM, signal.SIGHUP))
+from bench_support import HelpFormatter, built, cannot_run, child, positive, run_main, verdict
+
 import argparse
 import os
 import resource
@@ -27,8 +32,6 @@ import subprocess
 import sys
 import tempfile
 import time
-
-from bench_support import built, cannot_run, child, run_main, verdict
 
 
 # After the client's run, the sink has only to close its connection.
@@ -94,11 +97,14 @@ def best(runs, measure):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("build")
-    parser.add_argument("--image-mib", type=int, default=256)
-    parser.add_argument("--records", type=int, default=200000)
-    parser.add_argument("--runs", type=int, default=3)
+    # argparse writes its own "usage:" line from the arguments; the text goes below it.
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=HelpFormatter)
+    parser.add_argument("build", help="the build directory holding korrin, bench_sink and the plain programs")
+    parser.add_argument("--image-mib", type=positive, default=256, metavar="N", help="size of the uploaded image, MiB")
+    parser.add_argument("--records", type=positive, default=200000, metavar="N",
+                        help="log records in the log stream bench")
+    parser.add_argument("--runs", type=positive, default=3, metavar="N",
+                        help="runs of each measurement, of which the best counts")
     options = parser.parse_args()
     build = os.path.abspath(options.build)
     korrin = built(build, "korrin")

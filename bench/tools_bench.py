@@ -22,6 +22,13 @@ it is missing and --install-jq is given; otherwise that comparison is skipped. S
 target is met, 1 when one is missed, 2 when the benchmark could not run.
 """
 
+import signal
+
+# Held until bench_support, imported first, has installed its handlers and lets them through: on
+# the way there a signal would end the script with a traceback.
+signal.pthread_sigmask(signal.SIG_BLOCK, (signal.SIGINT, signal.SIGTERM, signal.SIGHUP))
+from bench_support import HelpFormatter, built, cannot_run, child, directory, positive, run_main, verdict
+
 import argparse
 import importlib.util
 from io import BytesIO
@@ -33,8 +40,6 @@ import sys
 import tarfile
 import tempfile
 import time
-
-from bench_support import built, cannot_run, child, run_main, verdict
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -344,18 +349,23 @@ def bench_memory(args, work):
 
 def main(argv):
     # argparse writes its own "usage:" line from the arguments; the text goes below it.
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("build", metavar="BUILD_DIR")
-    parser.add_argument("--files", type=int, default=2000)
-    parser.add_argument("--megabytes", type=int, default=512)
-    parser.add_argument("--small-files", type=int, default=100000)
-    parser.add_argument("--list-files", type=int, default=100000)
-    parser.add_argument("--json-megabytes", type=int, default=50)
-    parser.add_argument("--memory-megabytes", type=int, default=256)
-    parser.add_argument("--repeat", type=int, default=3)
-    parser.add_argument("--workdir", help="where the inputs go (default: a new temporary directory)")
-    parser.add_argument("--install-jq", action="store_true")
-    parser.add_argument("--only", choices=["extract", "small", "list", "tamsel", "memory"], action="append")
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=HelpFormatter)
+    parser.add_argument("build", metavar="BUILD_DIR", help="the build directory holding the programs")
+    parser.add_argument("--files", type=positive, default=2000, help="files in the extract bench")
+    parser.add_argument("--megabytes", type=positive, default=512, help="MiB that those files total")
+    parser.add_argument("--small-files", type=positive, default=100000, help="files in the small bench")
+    parser.add_argument("--list-files", type=positive, default=100000, help="names in the list bench's index")
+    parser.add_argument("--json-megabytes", type=positive, default=50,
+                        help="MB of the tamsel bench's stables document")
+    parser.add_argument("--memory-megabytes", type=positive, default=256,
+                        help="MiB of the memory bench's large file")
+    parser.add_argument("--repeat", type=positive, default=3, help="runs of each timing, of which the best counts")
+    parser.add_argument("--workdir", type=directory,
+                        help="an existing directory in which the inputs' own directory is made "
+                        "(default: the system's temporary directory)")
+    parser.add_argument("--install-jq", action="store_true", help="install jq with apt-get when it is missing")
+    parser.add_argument("--only", choices=["extract", "small", "list", "tamsel", "memory"], action="append",
+                        help="run this bench; give it again for another (default: every bench)")
     args = parser.parse_args(argv[1:])
     args.extractor = built(args.build, "extractor")
     args.tamsel = built(args.build, "tamsel")

@@ -10,14 +10,16 @@ Run from the repository root (python3 <root>/codegen works from anywhere):
 
 Stale files are never deleted here: they might be hand-written work put in the wrong place.
 A faulty schema, or a generated file's place in the output tree that cannot take it, ends the
-run with status 2 and one line naming it, before anything is written.
+run with status 2 and one line naming it, before anything is written. A generated file that
+cannot be written ends it likewise; the files written before it are whole, and it keeps its old
+text.
 """
 
 import argparse
 import sys
 
 from codegen import cli, messages, records
-from codegen.output import REPOSITORY_ROOT, SchemaError, compare, write
+from codegen.output import REPOSITORY_ROOT, SchemaError, compare, one_line, write
 
 GENERATORS = [messages, cli, records]
 
@@ -39,16 +41,16 @@ def main(argv=None):
             files.update(generator.files())
             trees += generator.trees()
         differ, missing, stale = compare(files, trees, args.out)
+        if not args.check:
+            write(files, differ + missing, args.out)
+            differ, missing = [], []
     except SchemaError as error:
         print("codegen: %s" % error, file=sys.stderr)
         return 2
 
-    if not args.check:
-        write(files, differ + missing, args.out)
-        differ, missing = [], []
     for label, paths in (("differs", differ), ("missing", missing), ("stale", stale)):
         for path in paths:
-            print("%s: %s" % (label, path), file=sys.stderr)
+            print("%s: %s" % (label, one_line(path)), file=sys.stderr)
     if differ or missing:
         print("run python3 -m codegen and commit the result", file=sys.stderr)
     if stale:

@@ -9,6 +9,7 @@ import contextlib
 import json
 import os
 import re
+import secrets
 import stat
 
 REPOSITORY_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -20,8 +21,9 @@ BUILD_FILE = "CMakeLists.txt"
 
 
 class SchemaError(Exception):
-    """A schema the generators cannot use. The path of the schema file is attached where the file
-    is read (schema_file), so the code deeper down only says what is wrong."""
+    """A schema the generators cannot use, or a generated file's place that cannot take it. The
+    path of the schema file is attached where the file is read (schema_file), so the code deeper
+    down only says what is wrong."""
 
     def __init__(self, message, path=None):
         super().__init__(message)
@@ -32,8 +34,13 @@ class SchemaError(Exception):
         text = self.message
         if self.path is not None:
             text = "%s: %s" % (os.path.relpath(self.path, REPOSITORY_ROOT).replace(os.sep, "/"), text)
-        # One error, one line: a file name may hold a line break.
-        return "".join(ch if ch.isprintable() else repr(ch)[1:-1] for ch in text)
+        return one_line(text)
+
+
+def one_line(text):
+    """text with every character that is not printable escaped, as Python writes it in a string:
+    a file name may hold a line break, which would otherwise forge a line of the report."""
+    return "".join(ch if ch.isprintable() else repr(ch)[1:-1] for ch in text)
 
 
 @contextlib.contextmanager
@@ -163,12 +170,33 @@ def _reject_duplicates(pairs):
     return result
 
 
+def open_regular(path, **options):
+    """path opened for reading as text (options as open()'s), or None when it is anything but a
+    regular file: a FIFO would wait for a writer, and a device such as /dev/zero might never end.
+    The file is opened without waiting and then looked at, so nothing put there after a look can
+    block the run."""
+    descriptor = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_CLOEXEC)
+    try:
+        regular = stat.S_ISREG(os.fstat(descriptor).st_mode)
+    except BaseException:
+        os.close(descriptor)
+        raise
+    if not regular:
+        os.close(descriptor)
+        return None
+    # O_NONBLOCK changes nothing in reading a regular file.
+    return open(descriptor, **options)
+
+
 def load_json(path):
     """A schema file; a name given twice in one object is an error, not a silent overwrite.
     Every failure is a SchemaError naming path."""
     with schema_file(path):
         try:
-            with open(path, encoding="utf-8") as handle:
+            handle = open_regular(path, encoding="utf-8")
+            if handle is None:
+                raise SchemaError("is not a regular file")
+            with handle:
                 return json.load(handle, object_pairs_hook=_reject_duplicates)
         except OSError as error:
             raise SchemaError("cannot be read: %s" % (error.strerror or error))
@@ -213,7 +241,10 @@ def build_targets():
         if BUILD_FILE in names:
             path = os.path.join(directory, BUILD_FILE)
             try:
-                with open(path, encoding="utf-8", errors="replace") as handle:
+                handle = open_regular(path, encoding="utf-8", errors="replace")
+                if handle is None:
+                    raise SchemaError("is not a regular file", path)
+                with handle:
                     targets.update(_TARGET.findall(handle.read()))
             except OSError as error:
                 raise SchemaError("cannot be read: %s" % (error.strerror or error), path)
@@ -222,13 +253,13 @@ def build_targets():
 
 def _read(root, relative):
     """The text of the generated file relative, or None where nothing is. A SchemaError naming it
-    when anything but a UTF-8 text file is there: only a regular file is opened, since
-    opening a FIFO would wait for a writer."""
+    when anything but a UTF-8 text file is there."""
     path = os.path.join(root, relative)
     try:
-        if not stat.S_ISREG(os.stat(path).st_mode):
+        handle = open_regular(path, encoding="utf-8", newline="")
+        if handle is None:
             raise SchemaError("%s is not a regular file" % relative)
-        with open(path, encoding="utf-8", newline="") as handle:
+        with handle:
             return handle.read()
     except FileNotFoundError:
         return None
@@ -279,8 +310,36 @@ def compare(files, trees, root):
 
 
 def write(files, paths, root):
+    """Writes each of paths (relative to root) with its text from files. A SchemaError naming the
+    path when one cannot be written; the files written before it stay written."""
     for relative in paths:
         path = os.path.join(root, relative)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w", encoding="utf-8", newline="") as handle:
-            handle.write(files[relative])
+        try:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            _replace(path, files[relative])
+        except OSError as error:
+            raise SchemaError("%s cannot be written: %s" % (relative, error.strerror or error))
+
+
+def _replace(path, text):
+    """Puts a file holding text at path. It is written beside path under a new name and renamed
+    over it once whole, so that a failure (a full disk, a size limit) leaves the old file as it
+    was and no file cut short, and a hard link at path is replaced instead of written through to
+    a file elsewhere. The new file has the mode that the umask leaves of 0666, as a file made by
+    open() has."""
+    # A name of its own length: one made from path's could pass the longest a name may be.
+    while True:
+        temporary = os.path.join(os.path.dirname(path), ".codegen-%s.tmp" % secrets.token_hex(8))
+        try:
+            descriptor = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o666)
+            break
+        except FileExistsError:
+            continue
+    try:
+        with open(descriptor, "w", encoding="utf-8", newline="") as handle:
+            handle.write(text)
+        os.replace(temporary, path)
+    except BaseException:
+        with contextlib.suppress(OSError):
+            os.remove(temporary)
+        raise

@@ -1,7 +1,9 @@
 """The benchmark scripts against stand-ins for the programs they run. However a run ends (a
 program that fails at once, a sink that never starts, a signal, or a normal end), the script
 ends with its documented status without waiting out a bound, says why in one line with no
-traceback, and no process it started, nor one started by those, outlives it.
+traceback, and no process it started, nor one started by those, outlives it. A size that leaves
+nothing to measure is a usage error. A signal ends the script by that signal whenever it comes:
+while the script loads, or when the clean-up it interrupts raises an exception of its own.
 
 Usage: bench_scripts_test.py BUILD_DIR (where korrin and the benchmark helpers are built)
 
@@ -170,6 +172,76 @@ class RunBenchTest(ScriptTest):
         last = run.out.splitlines()[-1]
         self.assertEqual(run.status == 1, last.startswith("targets missed: "), last)
         self.assertEqual(run.left, [])
+
+
+class UsageTest(ScriptTest):
+    def test_sizes_that_leave_nothing_to_measure_are_usage_errors(self):
+        a_file = os.path.join(self.scratch, "a-file")
+        write_program(a_file, "")
+        cases = [
+            ("run_bench.py", "--runs", "0"),
+            ("run_bench.py", "--image-mib", "0"),
+            ("run_bench.py", "--records", "-1"),
+            ("tools_bench.py", "--repeat", "0"),
+            ("tools_bench.py", "--files", "0"),
+            ("tools_bench.py", "--megabytes", "0"),
+            ("tools_bench.py", "--workdir", os.path.join(self.scratch, "missing")),
+            ("tools_bench.py", "--workdir", a_file),
+        ]
+        for script, option, value in cases:
+            with self.subTest(script=script, option=option, value=value):
+                run = self.run_script(script, option, value)
+                self.assertEqual((run.status, run.out, run.left), (2, "", []), run.errors)
+                lines = run.errors.splitlines()
+                self.assertTrue(lines[0].startswith("usage: " + script), run.errors)
+                self.assertTrue(lines[-1].startswith(f"{script}: error: argument {option}: "), run.errors)
+
+
+# A script's way out on its own: bench_support imported first, then what the script does before
+# and in main.
+SIGNAL_PROGRAM = """\
+import os, signal, sys
+sys.path.insert(0, {bench!r})
+import bench_support
+{loading}
+def main():
+{main}
+sys.exit(bench_support.run_main(main))
+"""
+
+
+class SignalTest(unittest.TestCase):
+    def test_a_signal_ends_the_script_by_that_signal_whenever_it_comes(self):
+        # (case, what runs as the script loads, main's body, the signal that must end it)
+        cases = [
+            ("while the script loads", "os.kill(os.getpid(), signal.SIGINT)", "    return 0", signal.SIGINT),
+            (
+                "a clean-up that raises over the signal",
+                "",
+                "    try:\n        os.kill(os.getpid(), signal.SIGTERM)\n"
+                "    finally:\n        raise OSError(39, 'Directory not empty')",
+                signal.SIGTERM,
+            ),
+            (
+                "a clean-up that ends the script with a status",
+                "",
+                "    try:\n        os.kill(os.getpid(), signal.SIGHUP)\n    finally:\n        sys.exit(2)",
+                signal.SIGHUP,
+            ),
+            (
+                "a second signal during the clean-up",
+                "",
+                "    try:\n        os.kill(os.getpid(), signal.SIGTERM)\n"
+                "    finally:\n        os.kill(os.getpid(), signal.SIGINT)",
+                signal.SIGTERM,
+            ),
+        ]
+        for case, loading, main, number in cases:
+            with self.subTest(case):
+                program = SIGNAL_PROGRAM.format(bench=os.path.join(REPOSITORY, "bench"), loading=loading, main=main)
+                run = subprocess.run([sys.executable, "-B", "-c", program], capture_output=True, text=True,
+                                     timeout=HANG_GUARD_SECONDS)
+                self.assertEqual((run.returncode, run.stderr), (-number, f"ended by {number.name}\n"))
 
 
 @unittest.skipUnless(os.access("/usr/bin/time", os.X_OK), "the memory bench needs GNU time")

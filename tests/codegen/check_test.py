@@ -3,13 +3,16 @@ directory, a missing file and an edited file must each fail the check (status 1)
 A faulty schema, in a copy of the generator, must be named with its path and end the run with
 status 2 before anything is written, and so must a symbolic link below the output root that would
 lead a write elsewhere, or anything but a UTF-8 text file where a generated file belongs, naming the
-file. Nothing here writes into the source tree."""
+file, or anything but a regular file where an input is read. A write that fails part-way leaves
+every file whole. Nothing here writes into the source tree."""
 
 import hashlib
 import json
 import os
 import re
+import resource
 import shutil
+import signal
 import stat
 import subprocess
 import sys
@@ -23,16 +26,34 @@ sys.path.insert(0, REPOSITORY)
 from codegen import output  # noqa: E402
 
 
-def run_codegen(out, *arguments, cwd=REPOSITORY, command=("-m", "codegen")):
+def run_codegen(out, *arguments, cwd=REPOSITORY, command=("-m", "codegen"), preexec_fn=None, timeout=120):
     # The timeout only turns a run that waits forever into a failure.
     result = subprocess.run(
         [sys.executable, "-B", *command, "--out", out, *arguments],
         cwd=cwd,
         capture_output=True,
         text=True,
-        timeout=120,
+        timeout=timeout,
+        preexec_fn=preexec_fn,
     )
     return result.returncode, result.stderr
+
+
+def memory_limit():
+    """A preexec_fn that bounds the run's memory, so that one reading an endless file fails
+    instead of taking the machine's."""
+    resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+
+
+def file_size_limit(size):
+    """A preexec_fn under which no file grows past size bytes: a write beyond fails with EFBIG, as
+    on a full disk, instead of the signal ending the process."""
+
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+
+    return limit
 
 
 def read(path):
@@ -181,6 +202,8 @@ class CheckTest(unittest.TestCase):
             "src/generated/quorvel/retired_message/imp___meta.cpp",
             "tests/generated/codec/image/vantor_protocol_reply/notes.txt",
             "src/tools/records/generated/image___retired.h",
+            # A name that would forge a line of the list.
+            "src/generated/cli/bad.cpp\nmissing: src",
         ]
         self.add(edited, read(self.path(edited)) + "// edited\n")
         os.remove(self.path(missing))
@@ -190,7 +213,9 @@ class CheckTest(unittest.TestCase):
         status, errors = run_codegen(self.out, "--check")
         self.assertEqual(status, 1)
         reported = [line for line in errors.splitlines() if line.startswith(("differs: ", "missing: ", "stale: "))]
-        expected = ["differs: " + edited, "missing: " + missing] + ["stale: " + relative for relative in sorted(stale)]
+        expected = ["differs: " + edited, "missing: " + missing] + [
+            "stale: " + relative.replace("\n", "\\n") for relative in sorted(stale)
+        ]
         self.assertEqual(reported, expected)
 
         self.assertTrue(read(self.path(edited)).endswith("// edited\n"))
@@ -210,6 +235,43 @@ class CheckTest(unittest.TestCase):
         self.assertEqual(read(self.path(edited)), read(os.path.join(self.generated, edited)))
         self.assertEqual(read(self.path(missing)), read(os.path.join(self.generated, missing)))
         self.assertTrue(os.path.exists(self.path(stale)))
+
+    def test_a_write_that_fails_part_way_leaves_every_file_whole(self):
+        # Written in this order: the first fits below the limit, the second does not.
+        small = "src/generated/cli/image___tamsel___parser.h"
+        large = "src/generated/cli/quorvel___korrin___parser.cpp"
+        limit = 4096
+        self.assertLess(os.path.getsize(self.path(small)), limit)
+        self.assertGreater(os.path.getsize(self.path(large)), limit)
+        for relative in (small, large):
+            self.add(relative, read(self.path(relative)) + "// edited\n")
+        before = snapshot(self.out)
+        edited_large = read(self.path(large))
+
+        status, errors = run_codegen(self.out, preexec_fn=file_size_limit(limit))
+        self.assertEqual((status, errors), (2, "codegen: %s cannot be written: File too large\n" % large))
+        self.assertEqual(read(self.path(small)), read(os.path.join(self.generated, small)))
+        self.assertEqual(read(self.path(large)), edited_large)
+        # Nothing else changed, and no partial file is left beside them.
+        after = snapshot(self.out)
+        del before[self.path(small)], after[self.path(small)]
+        self.assertEqual(after, before)
+
+    def test_a_hard_link_at_a_generated_place_is_replaced_not_written_through(self):
+        relative = "src/generated/cli/image___tamsel___parser.h"
+        outside = os.path.join(os.path.dirname(self.out), "outside.h")
+        with open(outside, "w", encoding="utf-8") as handle:
+            handle.write("// hand-made\n")
+        os.remove(self.path(relative))
+        os.link(outside, self.path(relative))
+
+        def umask():
+            os.umask(0o027)
+
+        self.assertEqual(run_codegen(self.out, preexec_fn=umask), (0, ""))
+        self.assertEqual(read(outside), "// hand-made\n")
+        self.assertEqual(read(self.path(relative)), read(os.path.join(self.generated, relative)))
+        self.assertEqual(stat.S_IMODE(os.stat(self.path(relative)).st_mode), 0o640)
 
     def test_a_link_below_the_output_root_is_refused_before_anything_is_written(self):
         # (the link, below the output root; what it leads to, below the root's parent)
@@ -518,8 +580,8 @@ class GeneratorCopy:
         with open(path, "w", encoding="utf-8") as handle:
             handle.write(text)
 
-    def run(self, out, *arguments):
-        return run_codegen(out, *arguments, cwd=self.root)
+    def run(self, out, *arguments, **options):
+        return run_codegen(out, *arguments, cwd=self.root, **options)
 
 
 class SchemaErrorTest(unittest.TestCase):
@@ -539,6 +601,38 @@ class SchemaErrorTest(unittest.TestCase):
                     before = snapshot(parent)
                     result = copy.run(os.path.join(copy.root, "out"), *arguments)
                     assert_refused_in_one_line(self, result, "codegen: %s: " % named, parent, before)
+
+    def test_what_is_no_regular_file_where_an_input_is_read_is_refused(self):
+        # Reading a FIFO would wait for a writer, and /dev/zero never ends.
+        def zero(path):
+            os.symlink("/dev/zero", path)
+
+        places = [
+            (REQUEST, os.mkfifo),
+            ("codegen/schemas/messages/zz.json", os.mkfifo),
+            (PACKAGES, os.mkfifo),
+            (TAMSEL, os.mkfifo),
+            (ARCHIVE_INDEX, os.mkfifo),
+            # Read for the build's target names.
+            ("tests/CMakeLists.txt", os.mkfifo),
+            (REQUEST, zero),
+            ("codegen/schemas/records/zz.json", zero),
+        ]
+        for relative, make in places:
+            for arguments in ((), ("--check",)):
+                with self.subTest(relative=relative, make=make.__name__, arguments=arguments):
+                    parent = tempfile.mkdtemp(dir=self.scratch)
+                    copy = GeneratorCopy(parent)
+                    path = os.path.join(copy.root, relative)
+                    if os.path.exists(path):
+                        os.remove(path)
+                    make(path)
+                    before = snapshot(parent)
+                    # A run takes about a second; one that waits must not hold up every case.
+                    out = os.path.join(copy.root, "out")
+                    result = copy.run(out, *arguments, timeout=30, preexec_fn=memory_limit)
+                    named = "codegen: %s: is not a regular file" % relative
+                    assert_refused_in_one_line(self, result, named, parent, before)
 
     def test_a_socket_inside_an_alternative_gets_its_record(self):
         copy = GeneratorCopy(self.scratch)
