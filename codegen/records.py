@@ -155,7 +155,7 @@ def struct_text(node):
     if node.is_root:
         out.append(f"  {node.type}* self;\n")
         out.append("  void (*warning)(const char* text);\n")
-        out.append("  jmp_buf jump;  // kept for the layout; the tools leave through records_exit_failure\n")
+        out.append("  jmp_buf jump;  // kept for the layout; the tools leave through runtime_exit_failure\n")
         out.append("  const char* error;\n")
     else:
         out.append("  char* key;\n")

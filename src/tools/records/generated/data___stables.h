@@ -17,7 +17,7 @@ struct data___stables___root___system_types___majors_t;
 struct data___stables___root_t {
   data___stables___root_t* self;
   void (*warning)(const char* text);
-  jmp_buf jump;  // kept for the layout; the tools leave through records_exit_failure
+  jmp_buf jump;  // kept for the layout; the tools leave through runtime_exit_failure
   const char* error;
   struct {
     data___stables___root___system_types_t* tree;

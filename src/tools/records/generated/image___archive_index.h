@@ -16,7 +16,7 @@ struct image___archive_index___root___packages_t;
 struct image___archive_index___root_t {
   image___archive_index___root_t* self;
   void (*warning)(const char* text);
-  jmp_buf jump;  // kept for the layout; the tools leave through records_exit_failure
+  jmp_buf jump;  // kept for the layout; the tools leave through runtime_exit_failure
   const char* error;
   struct {
     image___archive_index___root___packages_t* tree;

@@ -16,7 +16,7 @@ struct image___version_info___root___system_types_t;
 struct image___version_info___root_t {
   image___version_info___root_t* self;
   void (*warning)(const char* text);
-  jmp_buf jump;  // kept for the layout; the tools leave through records_exit_failure
+  jmp_buf jump;  // kept for the layout; the tools leave through runtime_exit_failure
   const char* error;
   records_text_t platform_version;
   struct {
