@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -55,7 +54,7 @@ inline ToolRun run_shell(const std::string& command, const std::vector<std::stri
 // the forked child before it runs the tool.
 struct StartUp {
   bool close_stdin = false;
-  // Standard output: closed, a pipe whose reader is gone, or out_path (relative to the working
+  // Standard output: closed, a pipe whose reader is gone, or out_path (absolute, or relative to the working
   // directory) opened with out_flags.
   bool close_stdout = false;
   bool stdout_pipe_without_reader = false;
@@ -68,68 +67,39 @@ struct StartUp {
 
 // Runs argv (argv[0] a path) in cwd as start_up says, with SIGPIPE and SIGXFSZ at their defaults
 // and the pinned environment. result.out stays empty: standard output goes where start_up says.
-// A run still going after timeout_seconds ends by SIGALRM (result.timed_out), so that a run that
-// would wait for ever fails instead.
+// A run still going after timeout_seconds is killed (result.timed_out), so that a run that would
+// wait for ever fails instead.
 inline ToolRun run_started(const std::vector<std::string>& argv, const std::string& cwd, const StartUp& start_up,
-                           unsigned timeout_seconds = 10) {
-  ToolRun run;
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  char* environment[] = {const_cast<char*>("LC_ALL=C"), const_cast<char*>("TZ=UTC"),
-                         const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
-  int err_pipe[2];
-  int out_pipe[2];
-  if (pipe2(err_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe";
-    return run;
-  }
-  fflush(nullptr);
-  pid_t child = fork();
-  if (child == 0) {
-    // Only system calls from here on: the child of a test process.
-    if (chdir(cwd.c_str()) != 0) _exit(125);
-    signal(SIGPIPE, SIG_DFL);
+                           int timeout_seconds = 10) {
+  // Opened before the child changes into cwd.
+  const std::string out_path = start_up.out_path[0] == '/' ? start_up.out_path : cwd + "/" + start_up.out_path;
+  test_support::ProcessOptions options;
+  options.cwd = cwd;
+  options.in_child = [&start_up, &out_path] {
     signal(SIGXFSZ, SIG_DFL);
     signal(SIGINT, start_up.ignore_sigint ? SIG_IGN : SIG_DFL);
     int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
     int out = in;
     if (start_up.stdout_pipe_without_reader) {
-      out = out_pipe[1];
+      int reader_gone[2];
+      if (pipe2(reader_gone, O_CLOEXEC) != 0) _exit(125);
+      close(reader_gone[0]);
+      out = reader_gone[1];
     } else if (!start_up.close_stdout) {
-      out = open(start_up.out_path.c_str(), start_up.out_flags | O_CLOEXEC, 0644);
+      out = open(out_path.c_str(), start_up.out_flags | O_CLOEXEC, 0644);
     }
-    if (in < 0 || out < 0 || dup2(in, 0) != 0 || dup2(out, 1) != 1 || dup2(err_pipe[1], 2) != 2) _exit(125);
+    if (in < 0 || out < 0 || dup2(in, 0) != 0 || dup2(out, 1) != 1) _exit(125);
     if (start_up.close_stdin) close(0);
     if (start_up.close_stdout) close(1);
     if (start_up.close_stderr) close(2);
     struct rlimit limit = {start_up.file_size_limit, start_up.file_size_limit};
     if (limit.rlim_cur != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
-    alarm(timeout_seconds);
-    execve(args[0], args.data(), environment);
-    _exit(126);
-  }
-  close(err_pipe[1]);
-  close(out_pipe[0]);
-  close(out_pipe[1]);
-  if (child < 0) {
-    close(err_pipe[0]);
-    ADD_FAILURE() << "fork";
-    return run;
-  }
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(err_pipe[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
-    if (got > 0) run.result.err.append(buffer, static_cast<size_t>(got));
-  }
-  close(err_pipe[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  run.result.exited = WIFEXITED(status);
-  run.result.status = run.result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
-  run.result.timed_out = WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM;
-  run.prefix = "[" + std::to_string(child) + "] ";
+  };
+  test_support::Subprocess process(argv, options);
+  process.close_stdin();
+  ToolRun run;
+  run.result = process.wait(timeout_seconds);
+  run.prefix = "[" + std::to_string(process.pid()) + "] ";
   return run;
 }
 
