@@ -27,19 +27,25 @@ struct ToolRun {
   int status() const { return result.exited ? result.status : -1 - result.status; }
 };
 
-// Runs argv (argv[0] a path) in cwd (empty: inherited). The pid of argv[0] fills the prefix, so
-// a shell that ends by exec'ing a tool gives the tool's prefix. A run still going after
-// timeout_seconds is killed (result.timed_out).
-inline ToolRun run(const std::vector<std::string>& argv, const std::string& cwd = "",
-                   int timeout_seconds = 60) {
-  test_support::ProcessOptions options;
-  options.cwd = cwd;
+// Runs argv (argv[0] a path) as options say, with standard input at its end. The pid of argv[0]
+// fills the prefix, so a shell that ends by exec'ing a tool gives the tool's prefix. A run still
+// going after timeout_seconds is killed (result.timed_out).
+inline ToolRun run(const std::vector<std::string>& argv, const test_support::ProcessOptions& options,
+                   int timeout_seconds) {
   test_support::Subprocess process(argv, options);
   process.close_stdin();
   ToolRun run;
   run.result = process.wait(timeout_seconds);
   run.prefix = "[" + std::to_string(process.pid()) + "] ";
   return run;
+}
+
+// The same in cwd (empty: inherited).
+inline ToolRun run(const std::vector<std::string>& argv, const std::string& cwd = "",
+                   int timeout_seconds = 60) {
+  test_support::ProcessOptions options;
+  options.cwd = cwd;
+  return run(argv, options, timeout_seconds);
 }
 
 // Runs command through /bin/sh -c; "$@" holds args.
@@ -95,12 +101,7 @@ inline ToolRun run_started(const std::vector<std::string>& argv, const std::stri
     struct rlimit limit = {start_up.file_size_limit, start_up.file_size_limit};
     if (limit.rlim_cur != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
   };
-  test_support::Subprocess process(argv, options);
-  process.close_stdin();
-  ToolRun run;
-  run.result = process.wait(timeout_seconds);
-  run.prefix = "[" + std::to_string(process.pid()) + "] ";
-  return run;
+  return run(argv, options, timeout_seconds);
 }
 
 // A command line that a tool answers without touching any file: its arguments after the
