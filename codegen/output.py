@@ -325,8 +325,12 @@ def _replace(path, text):
     """Puts a file holding text at path. It is written beside path under a new name and renamed
     over it once whole, so that a failure (a full disk, a size limit) leaves the old file as it
     was and no file cut short, and a hard link at path is replaced instead of written through to
-    a file elsewhere. The new file has the mode that the umask leaves of 0666, as a file made by
-    open() has."""
+    a file elsewhere. A file that was there keeps its mode; a new one has the mode that the umask
+    leaves of 0666, as a file made by open() has."""
+    try:
+        mode = stat.S_IMODE(os.stat(path).st_mode)
+    except FileNotFoundError:
+        mode = None
     # A name of its own length: one made from path's could pass the longest a name may be.
     while True:
         temporary = os.path.join(os.path.dirname(path), ".codegen-%s.tmp" % secrets.token_hex(8))
@@ -337,6 +341,8 @@ def _replace(path, text):
             continue
     try:
         with open(descriptor, "w", encoding="utf-8", newline="") as handle:
+            if mode is not None:
+                os.fchmod(handle.fileno(), mode)
             handle.write(text)
         os.replace(temporary, path)
     except BaseException:

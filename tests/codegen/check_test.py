@@ -56,6 +56,13 @@ def file_size_limit(size):
     return limit
 
 
+def with_umask(mask):
+    def set_umask():
+        os.umask(mask)
+
+    return set_umask
+
+
 def read(path):
     with open(path, encoding="utf-8") as handle:
         return handle.read()
@@ -172,6 +179,14 @@ class CheckTest(unittest.TestCase):
     def path(self, relative):
         return os.path.join(self.out, relative)
 
+    def edited_copy(self, relative):
+        """A fresh output root of its own, in which the generated file relative differs."""
+        out = os.path.join(tempfile.mkdtemp(dir=self.scratch), "root")
+        shutil.copytree(self.generated, out)
+        with open(os.path.join(out, relative), "a", encoding="utf-8") as handle:
+            handle.write("// edited\n")
+        return out
+
     def add(self, relative, text="// hand-made\n"):
         os.makedirs(os.path.dirname(self.path(relative)), exist_ok=True)
         with open(self.path(relative), "w", encoding="utf-8") as handle:
@@ -265,13 +280,33 @@ class CheckTest(unittest.TestCase):
         os.remove(self.path(relative))
         os.link(outside, self.path(relative))
 
-        def umask():
-            os.umask(0o027)
+        os.chmod(outside, 0o640)
 
-        self.assertEqual(run_codegen(self.out, preexec_fn=umask), (0, ""))
+        self.assertEqual(run_codegen(self.out, preexec_fn=with_umask(0o077)), (0, ""))
         self.assertEqual(read(outside), "// hand-made\n")
         self.assertEqual(read(self.path(relative)), read(os.path.join(self.generated, relative)))
         self.assertEqual(stat.S_IMODE(os.stat(self.path(relative)).st_mode), 0o640)
+
+    def test_a_rewritten_file_keeps_its_mode_and_a_new_one_takes_the_umasks(self):
+        relative = "src/generated/cli/image___tamsel___parser.h"
+        # (case, the mode the file has before, or None where it is missing; its mode after)
+        cases = [
+            ("a file anyone may read", 0o644, 0o644),
+            ("a file no one may write", 0o444, 0o444),
+            ("a new file", None, 0o600),
+        ]
+        for case, before, after in cases:
+            with self.subTest(case=case):
+                out = self.edited_copy(relative)
+                path = os.path.join(out, relative)
+                if before is None:
+                    os.remove(path)
+                else:
+                    os.chmod(path, before)
+
+                self.assertEqual(run_codegen(out, preexec_fn=with_umask(0o077)), (0, ""))
+                self.assertEqual(read(path), read(os.path.join(self.generated, relative)))
+                self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), after)
 
     def test_a_link_below_the_output_root_is_refused_before_anything_is_written(self):
         # (the link, below the output root; what it leads to, below the root's parent)
