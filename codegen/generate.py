@@ -3,12 +3,16 @@ codec, the command-line parsers and the tools' record types and fingerprints fro
 codegen/schemas/. Building needs no Python.
 
 Run from the repository root (python3 <root>/codegen works from anywhere):
-    python3 -m codegen            rewrite every generated file that differs or is missing
+    python3 -m codegen            rewrite every generated file that differs or is missing, and
+                                  remove the leftovers of interrupted runs
     python3 -m codegen --check    write nothing; exit 1 listing every generated file that
                                   differs, is missing, or is stale: a file in a generated
-                                  directory that no generator produces
+                                  directory that no generator produces, and every leftover
 
-Stale files are never deleted here: they might be hand-written work put in the wrong place.
+Stale files are never deleted here: they might be hand-written work put in the wrong place. A
+leftover is the generator's own: a .codegen-*.tmp file that a run killed in mid-write left
+beside a generated file.
+
 A faulty schema, or a generated file's place in the output tree that cannot take it, ends the
 run with status 2 and one line naming it, before anything is written. A generated file that
 cannot be written ends it likewise; the files written before it are whole, and it keeps its old
@@ -19,7 +23,7 @@ import argparse
 import sys
 
 from codegen import cli, messages, records
-from codegen.output import REPOSITORY_ROOT, SchemaError, compare, one_line, write
+from codegen.output import COMMAND, REPOSITORY_ROOT, SchemaError, compare, one_line, remove, write
 
 GENERATORS = [messages, cli, records]
 
@@ -40,19 +44,22 @@ def main(argv=None):
         for generator in GENERATORS:
             files.update(generator.files())
             trees += generator.trees()
-        differ, missing, stale = compare(files, trees, args.out)
+        differ, missing, stale, leftovers = compare(files, trees, args.out)
         if not args.check:
+            remove(leftovers, args.out)
             write(files, differ + missing, args.out)
-            differ, missing = [], []
+            differ, missing, leftovers = [], [], []
     except SchemaError as error:
         print("codegen: %s" % error, file=sys.stderr)
         return 2
 
-    for label, paths in (("differs", differ), ("missing", missing), ("stale", stale)):
+    for label, paths in (("differs", differ), ("missing", missing), ("stale", stale), ("leftover", leftovers)):
         for path in paths:
             print("%s: %s" % (label, one_line(path)), file=sys.stderr)
     if differ or missing:
         print("run python3 -m codegen and commit the result", file=sys.stderr)
     if stale:
         print("no generator produces the stale files any more: delete them", file=sys.stderr)
-    return 1 if differ or missing or stale else 0
+    if leftovers:
+        print("an interrupted run left the leftover files: run %s to remove them" % COMMAND, file=sys.stderr)
+    return 1 if differ or missing or stale or leftovers else 0

@@ -6,6 +6,7 @@ and trees() (the generated directories, and single generated files, that those f
 """
 
 import contextlib
+import fnmatch
 import json
 import os
 import re
@@ -18,6 +19,14 @@ COMMAND = "python3 -m codegen"
 
 # The build keeps one of these in each directory it descends into, generated or not.
 BUILD_FILE = "CMakeLists.txt"
+
+# The name a file is written under before it is renamed over its place; one found in a directory
+# that the generator writes is what a run left when it was killed in mid-write.
+LEFTOVER = ".codegen-*.tmp"
+
+
+def is_leftover(relative):
+    return fnmatch.fnmatchcase(os.path.basename(relative), LEFTOVER)
 
 
 class SchemaError(Exception):
@@ -158,7 +167,15 @@ class GeneratedFile:
         return relative == self.path
 
     def found(self, root):
-        return ()
+        """The leftovers of runs beside the file, relative to root: the rest of its directory is
+        not the generator's."""
+        directory = os.path.dirname(self.path)
+        try:
+            names = os.listdir(os.path.join(root, directory))
+        except OSError:
+            # Passed over, as os.walk passes over what Tree.found cannot list.
+            return []
+        return [directory + "/" + name for name in names if is_leftover(name)]
 
 
 def _reject_duplicates(pairs):
@@ -270,13 +287,17 @@ def _read(root, relative):
 
 
 def _stale(files, trees, root):
-    """Files below the trees that are neither produced nor allowed there."""
-    found = []
+    """(stale, leftovers): files below the trees that are neither produced nor allowed there, and
+    among those the ones that runs left, each list sorted."""
+    stale = []
+    leftovers = []
     for tree in trees:
         for relative in tree.found(root):
-            if relative not in files and not tree.allows(relative):
-                found.append(relative)
-    return sorted(found)
+            if is_leftover(relative):
+                leftovers.append(relative)
+            elif relative not in files and not tree.allows(relative):
+                stale.append(relative)
+    return sorted(stale), sorted(leftovers)
 
 
 def _check_place(relative, trees, root):
@@ -294,8 +315,8 @@ def _check_place(relative, trees, root):
 
 
 def compare(files, trees, root):
-    """(differ, missing, stale): paths relative to root, each list sorted. Every path is checked
-    before any is read, and every file read before anything is written."""
+    """(differ, missing, stale, leftovers): paths relative to root, each list sorted. Every path is
+    checked before any is read, and every file read before anything is written."""
     for relative in files:
         _check_place(relative, trees, root)
     differ = []
@@ -306,7 +327,19 @@ def compare(files, trees, root):
             missing.append(relative)
         elif current != text:
             differ.append(relative)
-    return differ, missing, _stale(files, trees, root)
+    return (differ, missing, *_stale(files, trees, root))
+
+
+def remove(paths, root):
+    """Removes each of paths (relative to root). A SchemaError naming the path when one cannot be
+    removed."""
+    for relative in paths:
+        try:
+            os.remove(os.path.join(root, relative))
+        except FileNotFoundError:
+            pass
+        except OSError as error:
+            raise SchemaError("%s cannot be removed: %s" % (relative, error.strerror or error))
 
 
 def write(files, paths, root):
@@ -333,7 +366,7 @@ def _replace(path, text):
         mode = None
     # A name of its own length: one made from path's could pass the longest a name may be.
     while True:
-        temporary = os.path.join(os.path.dirname(path), ".codegen-%s.tmp" % secrets.token_hex(8))
+        temporary = os.path.join(os.path.dirname(path), LEFTOVER.replace("*", secrets.token_hex(8)))
         try:
             descriptor = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o666)
             break

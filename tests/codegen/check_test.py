@@ -4,13 +4,15 @@ A faulty schema, in a copy of the generator, must be named with its path and end
 status 2 before anything is written, and so must a symbolic link below the output root that would
 lead a write elsewhere, or anything but a UTF-8 text file where a generated file belongs, naming the
 file, or anything but a regular file where an input is read. A write that fails part-way leaves
-every file whole. Nothing here writes into the source tree."""
+every file whole. A run killed in mid-write leaves no file that blocks the next run. Nothing here
+writes into the source tree."""
 
 import hashlib
 import json
 import os
 import re
 import resource
+import select
 import shutil
 import signal
 import stat
@@ -66,6 +68,62 @@ def with_umask(mask):
 def read(path):
     with open(path, encoding="utf-8") as handle:
         return handle.read()
+
+
+def leftovers(directory):
+    """The generator's temporary files below directory, relative to it."""
+    return sorted(
+        os.path.relpath(os.path.join(parent, name), directory)
+        for parent, _, names in os.walk(directory)
+        for name in names
+        if output.is_leftover(name)
+    )
+
+
+PAUSED_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "paused_run.py")
+
+
+class PausedRun:
+    """A codegen run on out that stops before its first rename until resumed (see paused_run.py)."""
+
+    def __init__(self, test, out, *arguments):
+        report, report_end = os.pipe()
+        resume_end, self.resume_end = os.pipe()
+        self.process = subprocess.Popen(
+            [sys.executable, "-B", PAUSED_RUN, str(report_end), str(resume_end), "--out", out, *arguments],
+            cwd=REPOSITORY,
+            stderr=subprocess.PIPE,
+            text=True,
+            pass_fds=(report_end, resume_end),
+        )
+        os.close(report_end)
+        os.close(resume_end)
+        self.report = os.fdopen(report, "r")
+        test.addCleanup(self.report.close)
+        test.addCleanup(self.end)
+
+    def reported(self):
+        """The next line the run reports; an empty one when it ended instead. The timeout only
+        turns a run that waits forever into a failure."""
+        ready, _, _ = select.select([self.report], [], [], 120)
+        return self.report.readline().rstrip("\n") if ready else "(nothing within 120 s)"
+
+    def resume(self):
+        if self.resume_end is not None:
+            os.close(self.resume_end)
+            self.resume_end = None
+
+    def finish(self):
+        """(status, error output) once the run ends; a negative status is the signal that ended it."""
+        self.resume()
+        _, errors = self.process.communicate(timeout=120)
+        return self.process.returncode, errors
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.finish()
+        self.resume()
 
 
 def assert_refused_in_one_line(test, result, start, tree, before):
@@ -307,6 +365,34 @@ class CheckTest(unittest.TestCase):
                 self.assertEqual(run_codegen(out, preexec_fn=with_umask(0o077)), (0, ""))
                 self.assertEqual(read(path), read(os.path.join(self.generated, relative)))
                 self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), after)
+
+    def test_a_run_killed_in_mid_write_leaves_what_check_names_and_a_run_removes(self):
+        # Beside a generated file in a generated directory, and beside the one in src/generated/.
+        for relative in ("src/generated/cli/image___tamsel___parser.h", "src/generated/messages.cmake"):
+            with self.subTest(relative=relative):
+                out = self.edited_copy(relative)
+                run = PausedRun(self, out)
+                self.assertEqual(run.reported(), "writing")
+                run.process.kill()
+                self.assertEqual(run.finish(), (-signal.SIGKILL, ""))
+                left = leftovers(out)
+                self.assertEqual([os.path.dirname(path) for path in left], [os.path.dirname(relative)])
+
+                status, errors = run_codegen(out, "--check")
+                self.assertEqual(status, 1)
+                self.assertEqual(
+                    errors.splitlines(),
+                    [
+                        "differs: " + relative,
+                        "leftover: " + left[0],
+                        "run python3 -m codegen and commit the result",
+                        "an interrupted run left the leftover files: run python3 -m codegen to remove them",
+                    ],
+                )
+
+                self.assertEqual(run_codegen(out), (0, ""))
+                self.assertEqual(leftovers(out), [])
+                self.assertEqual(run_codegen(out, "--check"), (0, ""))
 
     def test_a_link_below_the_output_root_is_refused_before_anything_is_written(self):
         # (the link, below the output root; what it leads to, below the root's parent)
