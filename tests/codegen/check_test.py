@@ -4,8 +4,8 @@ A faulty schema, in a copy of the generator, must be named with its path and end
 status 2 before anything is written, and so must a symbolic link below the output root that would
 lead a write elsewhere, or anything but a UTF-8 text file where a generated file belongs, naming the
 file, or anything but a regular file where an input is read. A write that fails part-way leaves
-every file whole. A run killed in mid-write leaves no file that blocks the next run. Nothing here
-writes into the source tree."""
+every file whole. A run stopped in mid-write, by any signal, leaves no file that blocks the next
+run. Nothing here writes into the source tree."""
 
 import hashlib
 import json
@@ -81,6 +81,13 @@ def leftovers(directory):
 
 
 PAUSED_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "paused_run.py")
+STOPPING = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+
+def default_signals():
+    # A test started in the background may inherit SIGINT ignored, which the run would keep.
+    for number in STOPPING:
+        signal.signal(number, signal.SIG_DFL)
 
 
 class PausedRun:
@@ -95,6 +102,7 @@ class PausedRun:
             stderr=subprocess.PIPE,
             text=True,
             pass_fds=(report_end, resume_end),
+            preexec_fn=default_signals,
         )
         os.close(report_end)
         os.close(resume_end)
@@ -393,6 +401,20 @@ class CheckTest(unittest.TestCase):
                 self.assertEqual(run_codegen(out), (0, ""))
                 self.assertEqual(leftovers(out), [])
                 self.assertEqual(run_codegen(out, "--check"), (0, ""))
+
+    def test_a_signal_in_mid_write_removes_the_temporary_file_and_ends_the_run(self):
+        relative = "src/generated/cli/image___tamsel___parser.h"
+        for number in STOPPING:
+            with self.subTest(signal=number.name):
+                out = self.edited_copy(relative)
+                edited = read(os.path.join(out, relative))
+                run = PausedRun(self, out)
+                self.assertEqual(run.reported(), "writing")
+                run.process.send_signal(number)
+
+                self.assertEqual(run.finish(), (-number, "codegen: stopped by %s\n" % number.name))
+                self.assertEqual(leftovers(out), [])
+                self.assertEqual(read(os.path.join(out, relative)), edited)
 
     def test_a_link_below_the_output_root_is_refused_before_anything_is_written(self):
         # (the link, below the output root; what it leads to, below the root's parent)
