@@ -12,7 +12,8 @@ Run from the repository root (python3 <root>/codegen works from anywhere):
 Stale files are never deleted here: they might be hand-written work put in the wrong place. A
 leftover is the generator's own: a .codegen-*.tmp file that a run killed in mid-write left
 beside a generated file. SIGINT, SIGTERM and SIGHUP end a run by that signal, with one line,
-once the file being written is removed.
+once the file being written is removed. A run holds a lock on the output root for its whole
+length, so that a second run waits for it instead of taking its temporary file for a leftover.
 
 A faulty schema, or a generated file's place in the output tree that cannot take it, ends the
 run with status 2 and one line naming it, before anything is written. A generated file that
@@ -26,7 +27,7 @@ import signal
 import sys
 
 from codegen import cli, messages, records
-from codegen.output import COMMAND, REPOSITORY_ROOT, SchemaError, compare, one_line, remove, write
+from codegen.output import COMMAND, REPOSITORY_ROOT, SchemaError, one_line, update
 
 GENERATORS = [messages, cli, records]
 
@@ -81,11 +82,7 @@ def _run(argv):
         for generator in GENERATORS:
             files.update(generator.files())
             trees += generator.trees()
-        differ, missing, stale, leftovers = compare(files, trees, args.out)
-        if not args.check:
-            remove(leftovers, args.out)
-            write(files, differ + missing, args.out)
-            differ, missing, leftovers = [], [], []
+        differ, missing, stale, leftovers = update(files, trees, args.out, args.check)
     except SchemaError as error:
         print("codegen: %s" % error, file=sys.stderr)
         return 2

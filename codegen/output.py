@@ -6,6 +6,7 @@ and trees() (the generated directories, and single generated files, that those f
 """
 
 import contextlib
+import fcntl
 import fnmatch
 import json
 import os
@@ -316,7 +317,8 @@ def _check_place(relative, trees, root):
 
 def compare(files, trees, root):
     """(differ, missing, stale, leftovers): paths relative to root, each list sorted. Every path is
-    checked before any is read, and every file read before anything is written."""
+    checked before any is read, and every file read before anything is written. Called without
+    update()'s lock, it would count the temporary files of a run writing at the time as leftovers."""
     for relative in files:
         _check_place(relative, trees, root)
     differ = []
@@ -328,6 +330,46 @@ def compare(files, trees, root):
         elif current != text:
             differ.append(relative)
     return (differ, missing, *_stale(files, trees, root))
+
+
+@contextlib.contextmanager
+def _locked(root, exclusive):
+    """Holds a lock on the directory root, shared or exclusive, while inside; yields False, with
+    no lock held, where root does not exist. Locking the directory itself puts no file in the
+    output tree, and --check needs no right to write there."""
+    try:
+        descriptor = os.open(root, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
+    except FileNotFoundError:
+        yield False
+        return
+    except OSError as error:
+        raise SchemaError("the output root %s cannot be opened: %s" % (root, error.strerror or error))
+    try:
+        fcntl.flock(descriptor, fcntl.LOCK_EX if exclusive else fcntl.LOCK_SH)
+        yield True
+    finally:
+        os.close(descriptor)
+
+
+def update(files, trees, root, check):
+    """compare(); unless check, then writes every file that differs or is missing and removes the
+    leftovers. Returns what is still (differ, missing, stale, leftovers). It all happens under a
+    lock on root, so that a second run waits for the first instead of taking its temporary files
+    for leftovers, and --check waits for a writing run."""
+    while True:
+        with _locked(root, exclusive=not check) as held:
+            differ, missing, stale, leftovers = compare(files, trees, root)
+            if check:
+                return differ, missing, stale, leftovers
+            if held:
+                remove(leftovers, root)
+                write(files, differ + missing, root)
+                return [], [], stale, []
+        # A new root is made only once nothing is refused, and then compared again under its lock.
+        try:
+            os.makedirs(root, exist_ok=True)
+        except OSError as error:
+            raise SchemaError("the output root %s cannot be made: %s" % (root, error.strerror or error))
 
 
 def remove(paths, root):

@@ -5,7 +5,7 @@ status 2 before anything is written, and so must a symbolic link below the outpu
 lead a write elsewhere, or anything but a UTF-8 text file where a generated file belongs, naming the
 file, or anything but a regular file where an input is read. A write that fails part-way leaves
 every file whole. A run stopped in mid-write, by any signal, leaves no file that blocks the next
-run. Nothing here writes into the source tree."""
+run, and a second run waits for the first. Nothing here writes into the source tree."""
 
 import hashlib
 import json
@@ -415,6 +415,23 @@ class CheckTest(unittest.TestCase):
                 self.assertEqual(run.finish(), (-number, "codegen: stopped by %s\n" % number.name))
                 self.assertEqual(leftovers(out), [])
                 self.assertEqual(read(os.path.join(out, relative)), edited)
+
+    def test_a_second_run_waits_for_the_first(self):
+        relative = "src/generated/cli/image___tamsel___parser.h"
+        for arguments in ((), ("--check",)):
+            with self.subTest(arguments=arguments):
+                out = self.edited_copy(relative)
+                first = PausedRun(self, out)
+                self.assertEqual(first.reported(), "writing")
+                # Without waiting, it would take the first run's temporary file for a leftover.
+                second = PausedRun(self, out, *arguments)
+                second.resume()
+                self.assertEqual(second.reported(), "waiting")
+
+                self.assertEqual(first.finish(), (0, ""))
+                self.assertEqual(second.finish(), (0, ""))
+                self.assertEqual(leftovers(out), [])
+                self.assertEqual(read(os.path.join(out, relative)), read(os.path.join(self.generated, relative)))
 
     def test_a_link_below_the_output_root_is_refused_before_anything_is_written(self):
         # (the link, below the output root; what it leads to, below the root's parent)

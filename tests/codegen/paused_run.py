@@ -2,9 +2,11 @@
     python3 paused_run.py <report descriptor> <resume descriptor> [codegen's arguments]
 
 Once the first file is written under its temporary name, it writes "writing" to the report
-descriptor and reads one byte from the resume descriptor (or its end) before the rename.
+descriptor and reads one byte from the resume descriptor (or its end) before the rename. When
+another run holds the output root's lock, it writes "waiting" before it waits for the lock.
 """
 
+import fcntl
 import os
 import sys
 
@@ -15,6 +17,7 @@ from codegen import generate  # noqa: E402
 report = int(sys.argv[1])
 resume = int(sys.argv[2])
 real_replace = os.replace
+real_flock = fcntl.flock
 renamed = False
 
 
@@ -27,5 +30,14 @@ def replace(source, destination):
     real_replace(source, destination)
 
 
+def flock(descriptor, operation):
+    try:
+        real_flock(descriptor, operation | fcntl.LOCK_NB)
+    except BlockingIOError:
+        os.write(report, b"waiting\n")
+        real_flock(descriptor, operation)
+
+
 os.replace = replace
+fcntl.flock = flock
 sys.exit(generate.main(sys.argv[3:]))
