@@ -3,12 +3,18 @@ codec, the command-line parsers and the tools' record types and fingerprints fro
 codegen/schemas/. Building needs no Python.
 
 Run from the repository root (python3 <root>/codegen works from anywhere):
-    python3 -m codegen            rewrite every generated file that differs or is missing
+    python3 -m codegen            rewrite every generated file that differs or is missing, and
+                                  remove the leftovers of interrupted runs
     python3 -m codegen --check    write nothing; exit 1 listing every generated file that
                                   differs, is missing, or is stale: a file in a generated
-                                  directory that no generator produces
+                                  directory that no generator produces, and every leftover
 
-Stale files are never deleted here: they might be hand-written work put in the wrong place.
+Stale files are never deleted here: they might be hand-written work put in the wrong place. A
+leftover is the generator's own: a .codegen-*.tmp file that a run killed in mid-write left
+beside a generated file. SIGINT, SIGTERM and SIGHUP end a run by that signal, with one line,
+once the file being written is removed. A run holds a lock on the output root for its whole
+length, so that a second run waits for it instead of taking its temporary file for a leftover.
+
 A faulty schema, or a generated file's place in the output tree that cannot take it, ends the
 run with status 2 and one line naming it, before anything is written. A generated file that
 cannot be written ends it likewise; the files written before it are whole, and it keeps its old
@@ -16,15 +22,51 @@ text.
 """
 
 import argparse
+import os
+import signal
 import sys
 
 from codegen import cli, messages, records
-from codegen.output import REPOSITORY_ROOT, SchemaError, compare, one_line, write
+from codegen.output import COMMAND, REPOSITORY_ROOT, SchemaError, one_line, update
 
 GENERATORS = [messages, cli, records]
 
+STOPPING = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+
+class Interrupted(BaseException):
+    """Raised by a stopping signal, so that the file being written is removed on the way out, as
+    it is for any exception."""
+
+    def __init__(self, number):
+        super().__init__(number)
+        self.number = number
+
+
+def _interrupt(number, frame):
+    # Only the first signal raises: a second must not cut short the clean-up the first began.
+    for each in STOPPING:
+        signal.signal(each, signal.SIG_IGN)
+    raise Interrupted(number)
+
 
 def main(argv=None):
+    # A signal that was ignored when the run began (nohup, a background job) stays ignored.
+    for number in STOPPING:
+        if signal.getsignal(number) != signal.SIG_IGN:
+            signal.signal(number, _interrupt)
+    try:
+        return _run(argv)
+    except Interrupted as interrupted:
+        name = signal.Signals(interrupted.number).name
+        print("codegen: stopped by %s" % name, file=sys.stderr, flush=True)
+        # Ended by the signal itself, as the default action would have, for the caller to see.
+        signal.signal(interrupted.number, signal.SIG_DFL)
+        os.kill(os.getpid(), interrupted.number)
+        return 128 + interrupted.number
+
+
+def _run(argv):
     parser = argparse.ArgumentParser(
         prog="python3 -m codegen", description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter
     )
@@ -40,19 +82,18 @@ def main(argv=None):
         for generator in GENERATORS:
             files.update(generator.files())
             trees += generator.trees()
-        differ, missing, stale = compare(files, trees, args.out)
-        if not args.check:
-            write(files, differ + missing, args.out)
-            differ, missing = [], []
+        differ, missing, stale, leftovers = update(files, trees, args.out, args.check)
     except SchemaError as error:
         print("codegen: %s" % error, file=sys.stderr)
         return 2
 
-    for label, paths in (("differs", differ), ("missing", missing), ("stale", stale)):
+    for label, paths in (("differs", differ), ("missing", missing), ("stale", stale), ("leftover", leftovers)):
         for path in paths:
             print("%s: %s" % (label, one_line(path)), file=sys.stderr)
     if differ or missing:
         print("run python3 -m codegen and commit the result", file=sys.stderr)
     if stale:
         print("no generator produces the stale files any more: delete them", file=sys.stderr)
-    return 1 if differ or missing or stale else 0
+    if leftovers:
+        print("an interrupted run left the leftover files: run %s to remove them" % COMMAND, file=sys.stderr)
+    return 1 if differ or missing or stale or leftovers else 0

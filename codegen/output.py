@@ -6,6 +6,8 @@ and trees() (the generated directories, and single generated files, that those f
 """
 
 import contextlib
+import fcntl
+import fnmatch
 import json
 import os
 import re
@@ -18,6 +20,14 @@ COMMAND = "python3 -m codegen"
 
 # The build keeps one of these in each directory it descends into, generated or not.
 BUILD_FILE = "CMakeLists.txt"
+
+# The name a file is written under before it is renamed over its place; one found in a directory
+# that the generator writes is what a run left when it was killed in mid-write.
+LEFTOVER = ".codegen-*.tmp"
+
+
+def is_leftover(relative):
+    return fnmatch.fnmatchcase(os.path.basename(relative), LEFTOVER)
 
 
 class SchemaError(Exception):
@@ -158,7 +168,15 @@ class GeneratedFile:
         return relative == self.path
 
     def found(self, root):
-        return ()
+        """The leftovers of runs beside the file, relative to root: the rest of its directory is
+        not the generator's."""
+        directory = os.path.dirname(self.path)
+        try:
+            names = os.listdir(os.path.join(root, directory))
+        except OSError:
+            # Passed over, as os.walk passes over what Tree.found cannot list.
+            return []
+        return [directory + "/" + name for name in names if is_leftover(name)]
 
 
 def _reject_duplicates(pairs):
@@ -270,13 +288,17 @@ def _read(root, relative):
 
 
 def _stale(files, trees, root):
-    """Files below the trees that are neither produced nor allowed there."""
-    found = []
+    """(stale, leftovers): files below the trees that are neither produced nor allowed there, and
+    among those the ones that runs left, each list sorted."""
+    stale = []
+    leftovers = []
     for tree in trees:
         for relative in tree.found(root):
-            if relative not in files and not tree.allows(relative):
-                found.append(relative)
-    return sorted(found)
+            if is_leftover(relative):
+                leftovers.append(relative)
+            elif relative not in files and not tree.allows(relative):
+                stale.append(relative)
+    return sorted(stale), sorted(leftovers)
 
 
 def _check_place(relative, trees, root):
@@ -294,8 +316,9 @@ def _check_place(relative, trees, root):
 
 
 def compare(files, trees, root):
-    """(differ, missing, stale): paths relative to root, each list sorted. Every path is checked
-    before any is read, and every file read before anything is written."""
+    """(differ, missing, stale, leftovers): paths relative to root, each list sorted. Every path is
+    checked before any is read, and every file read before anything is written. Called without
+    update()'s lock, it would count the temporary files of a run writing at the time as leftovers."""
     for relative in files:
         _check_place(relative, trees, root)
     differ = []
@@ -306,7 +329,59 @@ def compare(files, trees, root):
             missing.append(relative)
         elif current != text:
             differ.append(relative)
-    return differ, missing, _stale(files, trees, root)
+    return (differ, missing, *_stale(files, trees, root))
+
+
+@contextlib.contextmanager
+def _locked(root, exclusive):
+    """Holds a lock on the directory root, shared or exclusive, while inside; yields False, with
+    no lock held, where root does not exist. Locking the directory itself puts no file in the
+    output tree, and --check needs no right to write there."""
+    try:
+        descriptor = os.open(root, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
+    except FileNotFoundError:
+        yield False
+        return
+    except OSError as error:
+        raise SchemaError("the output root %s cannot be opened: %s" % (root, error.strerror or error))
+    try:
+        fcntl.flock(descriptor, fcntl.LOCK_EX if exclusive else fcntl.LOCK_SH)
+        yield True
+    finally:
+        os.close(descriptor)
+
+
+def update(files, trees, root, check):
+    """compare(); unless check, then writes every file that differs or is missing and removes the
+    leftovers. Returns what is still (differ, missing, stale, leftovers). It all happens under a
+    lock on root, so that a second run waits for the first instead of taking its temporary files
+    for leftovers, and --check waits for a writing run."""
+    while True:
+        with _locked(root, exclusive=not check) as held:
+            differ, missing, stale, leftovers = compare(files, trees, root)
+            if check:
+                return differ, missing, stale, leftovers
+            if held:
+                remove(leftovers, root)
+                write(files, differ + missing, root)
+                return [], [], stale, []
+        # A new root is made only once nothing is refused, and then compared again under its lock.
+        try:
+            os.makedirs(root, exist_ok=True)
+        except OSError as error:
+            raise SchemaError("the output root %s cannot be made: %s" % (root, error.strerror or error))
+
+
+def remove(paths, root):
+    """Removes each of paths (relative to root). A SchemaError naming the path when one cannot be
+    removed."""
+    for relative in paths:
+        try:
+            os.remove(os.path.join(root, relative))
+        except FileNotFoundError:
+            pass
+        except OSError as error:
+            raise SchemaError("%s cannot be removed: %s" % (relative, error.strerror or error))
 
 
 def write(files, paths, root):
@@ -325,11 +400,15 @@ def _replace(path, text):
     """Puts a file holding text at path. It is written beside path under a new name and renamed
     over it once whole, so that a failure (a full disk, a size limit) leaves the old file as it
     was and no file cut short, and a hard link at path is replaced instead of written through to
-    a file elsewhere. The new file has the mode that the umask leaves of 0666, as a file made by
-    open() has."""
+    a file elsewhere. A file that was there keeps its mode; a new one has the mode that the umask
+    leaves of 0666, as a file made by open() has."""
+    try:
+        mode = stat.S_IMODE(os.stat(path).st_mode)
+    except FileNotFoundError:
+        mode = None
     # A name of its own length: one made from path's could pass the longest a name may be.
     while True:
-        temporary = os.path.join(os.path.dirname(path), ".codegen-%s.tmp" % secrets.token_hex(8))
+        temporary = os.path.join(os.path.dirname(path), LEFTOVER.replace("*", secrets.token_hex(8)))
         try:
             descriptor = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o666)
             break
@@ -337,6 +416,8 @@ def _replace(path, text):
             continue
     try:
         with open(descriptor, "w", encoding="utf-8", newline="") as handle:
+            if mode is not None:
+                os.fchmod(handle.fileno(), mode)
             handle.write(text)
         os.replace(temporary, path)
     except BaseException:

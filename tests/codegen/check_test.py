@@ -4,13 +4,15 @@ A faulty schema, in a copy of the generator, must be named with its path and end
 status 2 before anything is written, and so must a symbolic link below the output root that would
 lead a write elsewhere, or anything but a UTF-8 text file where a generated file belongs, naming the
 file, or anything but a regular file where an input is read. A write that fails part-way leaves
-every file whole. Nothing here writes into the source tree."""
+every file whole. A run stopped in mid-write, by any signal, leaves no file that blocks the next
+run, and a second run waits for the first. Nothing here writes into the source tree."""
 
 import hashlib
 import json
 import os
 import re
 import resource
+import select
 import shutil
 import signal
 import stat
@@ -56,9 +58,80 @@ def file_size_limit(size):
     return limit
 
 
+def with_umask(mask):
+    def set_umask():
+        os.umask(mask)
+
+    return set_umask
+
+
 def read(path):
     with open(path, encoding="utf-8") as handle:
         return handle.read()
+
+
+def leftovers(directory):
+    """The generator's temporary files below directory, relative to it."""
+    return sorted(
+        os.path.relpath(os.path.join(parent, name), directory)
+        for parent, _, names in os.walk(directory)
+        for name in names
+        if output.is_leftover(name)
+    )
+
+
+PAUSED_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "paused_run.py")
+STOPPING = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+
+def default_signals():
+    # A test started in the background may inherit SIGINT ignored, which the run would keep.
+    for number in STOPPING:
+        signal.signal(number, signal.SIG_DFL)
+
+
+class PausedRun:
+    """A codegen run on out that stops before its first rename until resumed (see paused_run.py)."""
+
+    def __init__(self, test, out, *arguments):
+        report, report_end = os.pipe()
+        resume_end, self.resume_end = os.pipe()
+        self.process = subprocess.Popen(
+            [sys.executable, "-B", PAUSED_RUN, str(report_end), str(resume_end), "--out", out, *arguments],
+            cwd=REPOSITORY,
+            stderr=subprocess.PIPE,
+            text=True,
+            pass_fds=(report_end, resume_end),
+            preexec_fn=default_signals,
+        )
+        os.close(report_end)
+        os.close(resume_end)
+        self.report = os.fdopen(report, "r")
+        test.addCleanup(self.report.close)
+        test.addCleanup(self.end)
+
+    def reported(self):
+        """The next line the run reports; an empty one when it ended instead. The timeout only
+        turns a run that waits forever into a failure."""
+        ready, _, _ = select.select([self.report], [], [], 120)
+        return self.report.readline().rstrip("\n") if ready else "(nothing within 120 s)"
+
+    def resume(self):
+        if self.resume_end is not None:
+            os.close(self.resume_end)
+            self.resume_end = None
+
+    def finish(self):
+        """(status, error output) once the run ends; a negative status is the signal that ended it."""
+        self.resume()
+        _, errors = self.process.communicate(timeout=120)
+        return self.process.returncode, errors
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.finish()
+        self.resume()
 
 
 def assert_refused_in_one_line(test, result, start, tree, before):
@@ -172,6 +245,14 @@ class CheckTest(unittest.TestCase):
     def path(self, relative):
         return os.path.join(self.out, relative)
 
+    def edited_copy(self, relative):
+        """A fresh output root of its own, in which the generated file relative differs."""
+        out = os.path.join(tempfile.mkdtemp(dir=self.scratch), "root")
+        shutil.copytree(self.generated, out)
+        with open(os.path.join(out, relative), "a", encoding="utf-8") as handle:
+            handle.write("// edited\n")
+        return out
+
     def add(self, relative, text="// hand-made\n"):
         os.makedirs(os.path.dirname(self.path(relative)), exist_ok=True)
         with open(self.path(relative), "w", encoding="utf-8") as handle:
@@ -265,13 +346,92 @@ class CheckTest(unittest.TestCase):
         os.remove(self.path(relative))
         os.link(outside, self.path(relative))
 
-        def umask():
-            os.umask(0o027)
+        os.chmod(outside, 0o640)
 
-        self.assertEqual(run_codegen(self.out, preexec_fn=umask), (0, ""))
+        self.assertEqual(run_codegen(self.out, preexec_fn=with_umask(0o077)), (0, ""))
         self.assertEqual(read(outside), "// hand-made\n")
         self.assertEqual(read(self.path(relative)), read(os.path.join(self.generated, relative)))
         self.assertEqual(stat.S_IMODE(os.stat(self.path(relative)).st_mode), 0o640)
+
+    def test_a_rewritten_file_keeps_its_mode_and_a_new_one_takes_the_umasks(self):
+        relative = "src/generated/cli/image___tamsel___parser.h"
+        # (case, the mode the file has before, or None where it is missing; its mode after)
+        cases = [
+            ("a file anyone may read", 0o644, 0o644),
+            ("a file no one may write", 0o444, 0o444),
+            ("a new file", None, 0o600),
+        ]
+        for case, before, after in cases:
+            with self.subTest(case=case):
+                out = self.edited_copy(relative)
+                path = os.path.join(out, relative)
+                if before is None:
+                    os.remove(path)
+                else:
+                    os.chmod(path, before)
+
+                self.assertEqual(run_codegen(out, preexec_fn=with_umask(0o077)), (0, ""))
+                self.assertEqual(read(path), read(os.path.join(self.generated, relative)))
+                self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), after)
+
+    def test_a_run_killed_in_mid_write_leaves_what_check_names_and_a_run_removes(self):
+        # Beside a generated file in a generated directory, and beside the one in src/generated/.
+        for relative in ("src/generated/cli/image___tamsel___parser.h", "src/generated/messages.cmake"):
+            with self.subTest(relative=relative):
+                out = self.edited_copy(relative)
+                run = PausedRun(self, out)
+                self.assertEqual(run.reported(), "writing")
+                run.process.kill()
+                self.assertEqual(run.finish(), (-signal.SIGKILL, ""))
+                left = leftovers(out)
+                self.assertEqual([os.path.dirname(path) for path in left], [os.path.dirname(relative)])
+
+                status, errors = run_codegen(out, "--check")
+                self.assertEqual(status, 1)
+                self.assertEqual(
+                    errors.splitlines(),
+                    [
+                        "differs: " + relative,
+                        "leftover: " + left[0],
+                        "run python3 -m codegen and commit the result",
+                        "an interrupted run left the leftover files: run python3 -m codegen to remove them",
+                    ],
+                )
+
+                self.assertEqual(run_codegen(out), (0, ""))
+                self.assertEqual(leftovers(out), [])
+                self.assertEqual(run_codegen(out, "--check"), (0, ""))
+
+    def test_a_signal_in_mid_write_removes_the_temporary_file_and_ends_the_run(self):
+        relative = "src/generated/cli/image___tamsel___parser.h"
+        for number in STOPPING:
+            with self.subTest(signal=number.name):
+                out = self.edited_copy(relative)
+                edited = read(os.path.join(out, relative))
+                run = PausedRun(self, out)
+                self.assertEqual(run.reported(), "writing")
+                run.process.send_signal(number)
+
+                self.assertEqual(run.finish(), (-number, "codegen: stopped by %s\n" % number.name))
+                self.assertEqual(leftovers(out), [])
+                self.assertEqual(read(os.path.join(out, relative)), edited)
+
+    def test_a_second_run_waits_for_the_first(self):
+        relative = "src/generated/cli/image___tamsel___parser.h"
+        for arguments in ((), ("--check",)):
+            with self.subTest(arguments=arguments):
+                out = self.edited_copy(relative)
+                first = PausedRun(self, out)
+                self.assertEqual(first.reported(), "writing")
+                # Without waiting, it would take the first run's temporary file for a leftover.
+                second = PausedRun(self, out, *arguments)
+                second.resume()
+                self.assertEqual(second.reported(), "waiting")
+
+                self.assertEqual(first.finish(), (0, ""))
+                self.assertEqual(second.finish(), (0, ""))
+                self.assertEqual(leftovers(out), [])
+                self.assertEqual(read(os.path.join(out, relative)), read(os.path.join(self.generated, relative)))
 
     def test_a_link_below_the_output_root_is_refused_before_anything_is_written(self):
         # (the link, below the output root; what it leads to, below the root's parent)
