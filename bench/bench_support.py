@@ -25,8 +25,8 @@ class Signalled(BaseException):
 # The first signal that came. It decides how the script ends, whatever a clean-up interrupted by
 # it raises on the way out, and later ones are not raised again.
 _received = None
-# While set, a signal is only noted: until run_main starts, and while a child is between its fork
-# and _children, where it would be lost.
+# While set, a signal is only noted: until run_main starts, while a child is between its fork and
+# _children, where it would be lost, and while the scratch directory is removed.
 _holding = True
 
 
@@ -49,7 +49,10 @@ signal.pthread_sigmask(signal.SIG_UNBLOCK, _HANDLED)
 # After the handlers: these take most of the import's time.
 import argparse
 import contextlib
+import shutil
 import subprocess
+import tempfile
+import time
 import traceback
 
 TARGETS_MET = 0
@@ -151,6 +154,43 @@ def verdict(missed):
     """Prints which targets were missed, by name, and returns the status for them."""
     print("targets missed: " + ", ".join(missed) if missed else "every target met")
     return TARGET_MISSED if missed else TARGETS_MET
+
+
+# Tests only: a file that the removal of the scratch directory makes on reaching it, to then wait
+# there for a signal (30 s at most), so that one lands in the removal for certain.
+_PAUSE_FILE = os.environ.get("BENCH_TEST_PAUSE_IN_REMOVAL")
+
+
+@contextlib.contextmanager
+def scratch_directory(prefix, parent=None):
+    """Yields a new directory in parent (by default the system's temporary directory) and removes
+    it however the block is left. A signal that comes during the removal is acted on after it, so
+    that the removal is never cut short."""
+    global _holding
+    _holding = True  # until the removal is sure to come
+    path = tempfile.mkdtemp(prefix=prefix, dir=parent)
+    try:
+        _holding = False
+        if _received is not None:
+            raise Signalled(_received)
+        yield path
+    finally:
+        # First, with nothing called before it.
+        _holding = True
+        if _PAUSE_FILE:
+            _pause_for_test()
+        shutil.rmtree(path, ignore_errors=True)
+        _holding = False
+    if _received is not None:
+        raise Signalled(_received)
+
+
+def _pause_for_test():
+    with open(_PAUSE_FILE, "w"):
+        pass
+    deadline = time.monotonic() + 30
+    while _received is None and time.monotonic() < deadline:
+        time.sleep(0.01)
 
 
 def run_main(main, *arguments):

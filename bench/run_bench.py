@@ -23,14 +23,13 @@ import signal
 # Held until bench_support, imported first, has installed its handlers and lets them through: on
 # the way there a signal would end the script with a traceback.
 signal.pthread_sigmask(signal.SIG_BLOCK, (signal.SIGINT, signal.SIGTERM, signal.SIGHUP))
-from bench_support import HelpFormatter, built, cannot_run, child, positive, run_main, verdict
+from bench_support import HelpFormatter, built, cannot_run, child, positive, run_main, scratch_directory, verdict
 
 import argparse
 import os
 import resource
 import subprocess
 import sys
-import tempfile
 import time
 
 
@@ -113,7 +112,7 @@ def main():
     built(build, "bench_sink")  # started afresh for each run
     missed = []
 
-    with tempfile.TemporaryDirectory() as directory:
+    with scratch_directory("run-bench-") as directory:
         image = os.path.join(directory, "bench.img")
         request = os.path.join(directory, "request.bin")
         block = os.urandom(1 << 20)

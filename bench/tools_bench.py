@@ -27,7 +27,8 @@ import signal
 # Held until bench_support, imported first, has installed its handlers and lets them through: on
 # the way there a signal would end the script with a traceback.
 signal.pthread_sigmask(signal.SIG_BLOCK, (signal.SIGINT, signal.SIGTERM, signal.SIGHUP))
-from bench_support import HelpFormatter, built, cannot_run, child, directory, positive, run_main, verdict
+from bench_support import (HelpFormatter, built, cannot_run, child, directory, positive, run_main, scratch_directory,
+                           verdict)
 
 import argparse
 import importlib.util
@@ -38,7 +39,6 @@ import shutil
 import subprocess
 import sys
 import tarfile
-import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -370,17 +370,14 @@ def main(argv):
     args.extractor = built(args.build, "extractor")
     args.tamsel = built(args.build, "tamsel")
 
-    work = tempfile.mkdtemp(prefix="tools-bench-", dir=args.workdir)
     benches = {"extract": bench_extract, "small": bench_extract_small, "list": bench_list, "tamsel": bench_tamsel, "memory": bench_memory}
     missed = []
-    try:
+    with scratch_directory("tools-bench-", args.workdir) as work:
         for name, bench in benches.items():
             if args.only and name not in args.only:
                 continue
             if not bench(args, work):
                 missed.append(name)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
     return verdict(missed)
 
 

@@ -3,7 +3,8 @@ program that fails at once, a sink that never starts, a signal, or a normal end)
 ends with its documented status without waiting out a bound, says why in one line with no
 traceback, and no process it started, nor one started by those, outlives it. A size that leaves
 nothing to measure is a usage error. A signal ends the script by that signal whenever it comes:
-while the script loads, or when the clean-up it interrupts raises an exception of its own.
+while the script loads, when the clean-up it interrupts raises an exception of its own, or during
+the removal of the scratch directory, which is finished first.
 
 Usage: bench_scripts_test.py BUILD_DIR (where korrin and the benchmark helpers are built)
 
@@ -108,16 +109,17 @@ class ScriptTest(unittest.TestCase):
         """A program that marks its start and then runs until it is ended."""
         write_program(os.path.join(self.build, name), f"#!/bin/sh\n: > '{self.started}'\nexec sleep 1000\n")
 
-    def run_script(self, script, *arguments, interrupt=None):
+    def run_script(self, script, *arguments, interrupt=None, environment=None):
         """A Run of bench/script on the stand-ins; interrupt: a signal sent to the script alone once
-        a hanging program has started."""
+        a hanging program has started (or anything else has made self.started)."""
         if os.path.exists(self.started):
             os.remove(self.started)
         command = [sys.executable, "-B", os.path.join(REPOSITORY, "bench", script), self.build, *arguments]
-        process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                   env=environment)
         try:
             if interrupt:
-                wait_for(lambda: os.path.exists(self.started), "start of the hanging program")
+                wait_for(lambda: os.path.exists(self.started), "mark that the signal is due")
                 process.send_signal(interrupt)
             out, errors = process.communicate(timeout=HANG_GUARD_SECONDS)
         except BaseException:
@@ -172,6 +174,29 @@ class RunBenchTest(ScriptTest):
         last = run.out.splitlines()[-1]
         self.assertEqual(run.status == 1, last.startswith("targets missed: "), last)
         self.assertEqual(run.left, [])
+
+
+class RemovalTest(ScriptTest):
+    def test_a_signal_during_the_removal_of_the_scratch_directory_waits_for_its_end(self):
+        self.real("korrin")
+        self.real("bench_sink")
+        for name in ("bench_plain_writer", "bench_plain_reader"):
+            self.real(name)
+        write_program(os.path.join(self.build, "extractor"), "#!/bin/sh\nexit 0\n")
+        self.failing("tamsel")  # not run by the list bench
+        cases = [
+            # run_bench.py removes its directory between its benches, tools_bench.py after them.
+            (signal.SIGTERM, "run_bench.py", "--image-mib", "1", "--records", "1", "--runs", "1"),
+            (signal.SIGHUP, "tools_bench.py", "--only", "list", "--list-files", "1", "--repeat", "1"),
+        ]
+        for number, script, *arguments in cases:
+            with self.subTest(script):
+                work = tempfile.mkdtemp(dir=self.scratch)
+                # The script pauses in the removal for the signal: the one below lands there for certain.
+                environment = dict(os.environ, TMPDIR=work, BENCH_TEST_PAUSE_IN_REMOVAL=self.started)
+                run = self.run_script(script, *arguments, interrupt=number, environment=environment)
+                expected = (-number, f"ended by {number.name}\n", [], [])
+                self.assertEqual((run.status, run.errors, run.left, os.listdir(work)), expected)
 
 
 class UsageTest(ScriptTest):
