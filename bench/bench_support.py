@@ -162,13 +162,17 @@ _PAUSE_FILE = os.environ.get("BENCH_TEST_PAUSE_IN_REMOVAL")
 
 
 @contextlib.contextmanager
-def scratch_directory(prefix, parent=None):
+def scratch_directory(prefix, parent=None, refuse=cannot_run):
     """Yields a new directory in parent (by default the system's temporary directory) and removes
     it however the block is left. A signal that comes during the removal is acted on after it, so
-    that the removal is never cut short."""
+    that the removal is never cut short. When no directory can be made there, refuse(why) ends
+    the script."""
     global _holding
     _holding = True  # until the removal is sure to come
-    path = tempfile.mkdtemp(prefix=prefix, dir=parent)
+    try:
+        path = tempfile.mkdtemp(prefix=prefix, dir=parent)
+    except OSError as error:
+        refuse(f"no directory can be made in {parent or 'the temporary directory'}: {error.strerror}")
     try:
         _holding = False
         if _received is not None:

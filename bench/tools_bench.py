@@ -367,12 +367,15 @@ def main(argv):
     parser.add_argument("--only", choices=["extract", "small", "list", "tamsel", "memory"], action="append",
                         help="run this bench; give it again for another (default: every bench)")
     args = parser.parse_args(argv[1:])
-    args.extractor = built(args.build, "extractor")
-    args.tamsel = built(args.build, "tamsel")
-
+    if args.files > args.megabytes << 20:
+        parser.error(f"argument --files: {args.files} files of a byte or more cannot total "
+                     f"--megabytes {args.megabytes}")
+    refuse = (lambda why: parser.error(f"argument --workdir: {why}")) if args.workdir else cannot_run
     benches = {"extract": bench_extract, "small": bench_extract_small, "list": bench_list, "tamsel": bench_tamsel, "memory": bench_memory}
     missed = []
-    with scratch_directory("tools-bench-", args.workdir) as work:
+    with scratch_directory("tools-bench-", args.workdir, refuse) as work:
+        args.extractor = built(args.build, "extractor")
+        args.tamsel = built(args.build, "tamsel")
         for name, bench in benches.items():
             if args.only and name not in args.only:
                 continue

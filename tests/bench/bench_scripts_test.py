@@ -2,9 +2,10 @@
 program that fails at once, a sink that never starts, a signal, or a normal end), the script
 ends with its documented status without waiting out a bound, says why in one line with no
 traceback, and no process it started, nor one started by those, outlives it. A size that leaves
-nothing to measure is a usage error. A signal ends the script by that signal whenever it comes:
-while the script loads, when the clean-up it interrupts raises an exception of its own, or during
-the removal of the scratch directory, which is finished first.
+nothing to measure or cannot be met, and a --workdir in which no directory can be made, are usage
+errors. A signal ends the script by that signal whenever it comes: while the script loads, when
+the clean-up it interrupts raises an exception of its own, or during the removal of the scratch
+directory, which is finished first.
 
 Usage: bench_scripts_test.py BUILD_DIR (where korrin and the benchmark helpers are built)
 
@@ -203,6 +204,7 @@ class UsageTest(ScriptTest):
     def test_sizes_that_leave_nothing_to_measure_are_usage_errors(self):
         a_file = os.path.join(self.scratch, "a-file")
         write_program(a_file, "")
+        # (script, the option blamed and what follows it)
         cases = [
             ("run_bench.py", "--runs", "0"),
             ("run_bench.py", "--image-mib", "0"),
@@ -210,12 +212,14 @@ class UsageTest(ScriptTest):
             ("tools_bench.py", "--repeat", "0"),
             ("tools_bench.py", "--files", "0"),
             ("tools_bench.py", "--megabytes", "0"),
+            ("tools_bench.py", "--files", "3000000", "--megabytes", "1"),  # a byte each is too much
             ("tools_bench.py", "--workdir", os.path.join(self.scratch, "missing")),
             ("tools_bench.py", "--workdir", a_file),
+            ("tools_bench.py", "--workdir", "/proc"),  # a directory, but none can be made in it
         ]
-        for script, option, value in cases:
-            with self.subTest(script=script, option=option, value=value):
-                run = self.run_script(script, option, value)
+        for script, option, *rest in cases:
+            with self.subTest(script=script, arguments=[option, *rest]):
+                run = self.run_script(script, option, *rest)
                 self.assertEqual((run.status, run.out, run.left), (2, "", []), run.errors)
                 lines = run.errors.splitlines()
                 self.assertTrue(lines[0].startswith("usage: " + script), run.errors)
