@@ -29,7 +29,6 @@ import argparse
 import os
 import resource
 import subprocess
-import sys
 import time
 
 
@@ -166,4 +165,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(run_main(main))
+    run_main(main)

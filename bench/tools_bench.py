@@ -385,4 +385,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(run_main(main, sys.argv))
+    run_main(main, sys.argv)

@@ -4,8 +4,8 @@ ends with its documented status without waiting out a bound, says why in one lin
 traceback, and no process it started, nor one started by those, outlives it. A size that leaves
 nothing to measure or cannot be met, and a --workdir in which no directory can be made, are usage
 errors. A signal ends the script by that signal whenever it comes: while the script loads, when
-the clean-up it interrupts raises an exception of its own, or during the removal of the scratch
-directory, which is finished first.
+the clean-up it interrupts raises an exception of its own, during the removal of the scratch
+directory, which is finished first, or after the work is done.
 
 Usage: bench_scripts_test.py BUILD_DIR (where korrin and the benchmark helpers are built)
 
@@ -235,7 +235,7 @@ import bench_support
 {loading}
 def main():
 {main}
-sys.exit(bench_support.run_main(main))
+bench_support.run_main(main)
 """
 
 
@@ -263,6 +263,21 @@ class SignalTest(unittest.TestCase):
                 "    try:\n        os.kill(os.getpid(), signal.SIGTERM)\n"
                 "    finally:\n        os.kill(os.getpid(), signal.SIGINT)",
                 signal.SIGTERM,
+            ),
+            # Held by main until it returns, as run_main holds them from its last check.
+            (
+                "a signal after the work is done",
+                "",
+                "    signal.pthread_sigmask(signal.SIG_BLOCK, (signal.SIGTERM,))\n"
+                "    os.kill(os.getpid(), signal.SIGTERM)\n    return 0",
+                signal.SIGTERM,
+            ),
+            (
+                "two signals held together: the lower number",
+                "",
+                "    signal.pthread_sigmask(signal.SIG_BLOCK, (signal.SIGTERM, signal.SIGHUP))\n"
+                "    os.kill(os.getpid(), signal.SIGTERM)\n    os.kill(os.getpid(), signal.SIGHUP)\n    return 0",
+                signal.SIGHUP,
             ),
         ]
         for case, loading, main, number in cases:
