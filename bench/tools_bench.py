@@ -22,11 +22,12 @@ it is missing and --install-jq is given; otherwise that comparison is skipped. S
 target is met, 1 when one is missed, 2 when the benchmark could not run.
 """
 
-import signal
+import _signal
 
 # Held until bench_support, imported first, has installed its handlers and lets them through: on
-# the way there a signal would end the script with a traceback.
-signal.pthread_sigmask(signal.SIG_BLOCK, (signal.SIGINT, signal.SIGTERM, signal.SIGHUP))
+# the way there a signal would end the script with a traceback or without its line. _signal, which
+# Python has loaded already, holds them from the first line; signal's import takes milliseconds.
+_signal.pthread_sigmask(_signal.SIG_BLOCK, (_signal.SIGINT, _signal.SIGTERM, _signal.SIGHUP))
 from bench_support import (HelpFormatter, built, cannot_run, child, directory, positive, run_main, scratch_directory,
                            verdict)
 
