@@ -6,7 +6,8 @@ Status 0 when every target is met, 1 when one is missed, 2 when the benchmark co
 that a missed target is never mistaken for a broken run nor the other way round. SIGINT, SIGTERM
 and SIGHUP end the children, then the script by the same signal. Importing this module installs
 the handlers, so a script imports it first, with those signals blocked until then: one that comes
-while the rest loads is noted and acted on once run_main starts."""
+while the rest loads is noted and acted on once run_main starts. run_main ends the script itself,
+so that one that comes until then is acted on too."""
 
 import os
 import signal
@@ -22,11 +23,13 @@ class Signalled(BaseException):
         self.number = number
 
 
-# The first signal that came. It decides how the script ends, whatever a clean-up interrupted by
-# it raises on the way out, and later ones are not raised again.
+# The first signal noted. It decides how the script ends, whatever a clean-up interrupted by it
+# raises on the way out, and later ones are not raised again. Signals that come together, before
+# the handler runs or while they are blocked, are noted by number, lowest first (SIGHUP, SIGINT,
+# SIGTERM), not in the order they came: Python runs its handlers so, and Linux delivers so.
 _received = None
-# While set, a signal is only noted: until run_main starts, and while a child is between its fork
-# and _children, where it would be lost.
+# While set, a signal is only noted: until run_main starts, while a child is between its fork and
+# _children, where it would be lost, and while the scratch directory is removed.
 _holding = True
 
 
@@ -40,16 +43,20 @@ def _on_signal(number, frame):
 
 
 _HANDLED = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
-for _number in _HANDLED:
-    if signal.getsignal(_number) is not signal.SIG_IGN:
-        signal.signal(_number, _on_signal)
+# Those not ignored when the script started.
+_CAUGHT = {number for number in _HANDLED if signal.getsignal(number) is not signal.SIG_IGN}
+for _number in _CAUGHT:
+    signal.signal(_number, _on_signal)
 # Blocked by the script until here; the children inherit the mask, so it must not stay.
 signal.pthread_sigmask(signal.SIG_UNBLOCK, _HANDLED)
 
 # After the handlers: these take most of the import's time.
 import argparse
 import contextlib
+import shutil
 import subprocess
+import tempfile
+import time
 import traceback
 
 TARGETS_MET = 0
@@ -153,11 +160,52 @@ def verdict(missed):
     return TARGET_MISSED if missed else TARGETS_MET
 
 
+# Tests only: a file that the removal of the scratch directory makes on reaching it, to then wait
+# there for a signal (30 s at most), so that one lands in the removal for certain.
+_PAUSE_FILE = os.environ.get("BENCH_TEST_PAUSE_IN_REMOVAL")
+
+
+@contextlib.contextmanager
+def scratch_directory(prefix, parent=None, refuse=cannot_run):
+    """Yields a new directory in parent (by default the system's temporary directory) and removes
+    it however the block is left. A signal that comes during the removal is acted on after it, so
+    that the removal is never cut short. When no directory can be made there, refuse(why) ends
+    the script."""
+    global _holding
+    _holding = True  # until the removal is sure to come
+    try:
+        path = tempfile.mkdtemp(prefix=prefix, dir=parent)
+    except OSError as error:
+        refuse(f"no directory can be made in {parent or 'the temporary directory'}: {error.strerror}")
+    try:
+        _holding = False
+        if _received is not None:
+            raise Signalled(_received)
+        yield path
+    finally:
+        # First, with nothing called before it.
+        _holding = True
+        if _PAUSE_FILE:
+            _pause_for_test()
+        shutil.rmtree(path, ignore_errors=True)
+        _holding = False
+    if _received is not None:
+        raise Signalled(_received)
+
+
+def _pause_for_test():
+    with open(_PAUSE_FILE, "w"):
+        pass
+    deadline = time.monotonic() + 30
+    while _received is None and time.monotonic() < deadline:
+        time.sleep(0.01)
+
+
 def run_main(main, *arguments):
-    """main(*arguments)'s status; 2 after a traceback, which would otherwise end with 1. SIGINT,
-    SIGTERM and SIGHUP, unless ignored, end the script by that signal, after one line on standard
-    error, whatever main raises once one has come; whichever way main is left, the children are
-    ended first."""
+    """Ends the script with main(*arguments)'s status; 2 after a traceback, which would otherwise
+    end with 1. SIGINT, SIGTERM and SIGHUP, unless ignored, end the script by that signal, after
+    one line on standard error, whatever main raises once one has come; whichever way main is
+    left, the children are ended first. Does not return."""
     global _holding
     try:
         _holding = False
@@ -167,22 +215,40 @@ def run_main(main, *arguments):
     except BaseException as error:
         # First, with nothing called before it: from here a signal is only noted.
         _holding = True
-        if _received is None:
-            if not isinstance(error, Exception):
-                raise  # SystemExit keeps its own status
-            traceback.print_exc()
+        if isinstance(error, SystemExit):
+            status = _exit_status(error.code)
+        else:
+            if _received is None:
+                traceback.print_exc()
             status = NOT_RUN
     finally:
         _holding = True
         for process in list(_children):
             end(process)
-    if _received is None:
-        return status
-    number = _received
+    try:
+        sys.stdout.flush()
+    except OSError as error:
+        print(f"standard output: {error.strerror}", file=sys.stderr)
+        status = NOT_RUN
+    # Blocked from here on: a signal that came before the check below is noted or pending there,
+    # and one that comes after it finds the script ending. os._exit, because during Python's own
+    # exit a signal is lost or kills the script without its line.
+    signal.pthread_sigmask(signal.SIG_BLOCK, _HANDLED)
+    number = _received or min(_CAUGHT & signal.sigpending(), default=None)
+    if number is None:
+        sys.stderr.flush()
+        os._exit(status)
     print(f"ended by {signal.Signals(number).name}", file=sys.stderr)
-    # Death by a signal skips the flush at exit.
-    sys.stdout.flush()
     sys.stderr.flush()
     signal.signal(number, signal.SIG_DFL)
     os.kill(os.getpid(), number)
-    return NOT_RUN  # only if the signal is blocked
+    signal.pthread_sigmask(signal.SIG_UNBLOCK, (number,))
+    os._exit(NOT_RUN)  # not reached: the signal ends the script
+
+
+def _exit_status(code):
+    """The status with which Python ends on SystemExit(code)."""
+    if code is None or isinstance(code, int):
+        return code or 0
+    print(code, file=sys.stderr)
+    return 1

@@ -18,19 +18,18 @@ outside this system; bench_sink stands in for it).
 Each measurement is the best of --runs runs (3). Status 0 when every target is met, 1 when one is
 missed, 2 when the benchmark could not run.
 """
-import signal
+import _signal
 
 # Held until bench_support, imported first, has installed its handlers and lets them through: on
-# the way there a signal would end the script with a traceback.
-signal.pthread_sigmask(signal.SIG_BLOCK, (signal.SIGINT, signal.SIGTERM, signal.SIGHUP))
-from bench_support import HelpFormatter, built, cannot_run, child, positive, run_main, verdict
+# the way there a signal would end the script with a traceback or without its line. _signal, which
+# Python has loaded already, holds them from the first line; signal's import takes milliseconds.
+_signal.pthread_sigmask(_signal.SIG_BLOCK, (_signal.SIGINT, _signal.SIGTERM, _signal.SIGHUP))
+from bench_support import HelpFormatter, built, cannot_run, child, positive, run_main, scratch_directory, verdict
 
 import argparse
 import os
 import resource
 import subprocess
-import sys
-import tempfile
 import time
 
 
@@ -113,7 +112,7 @@ def main():
     built(build, "bench_sink")  # started afresh for each run
     missed = []
 
-    with tempfile.TemporaryDirectory() as directory:
+    with scratch_directory("run-bench-") as directory:
         image = os.path.join(directory, "bench.img")
         request = os.path.join(directory, "request.bin")
         block = os.urandom(1 << 20)
@@ -167,4 +166,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(run_main(main))
+    run_main(main)

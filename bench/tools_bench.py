@@ -22,12 +22,14 @@ it is missing and --install-jq is given; otherwise that comparison is skipped. S
 target is met, 1 when one is missed, 2 when the benchmark could not run.
 """
 
-import signal
+import _signal
 
 # Held until bench_support, imported first, has installed its handlers and lets them through: on
-# the way there a signal would end the script with a traceback.
-signal.pthread_sigmask(signal.SIG_BLOCK, (signal.SIGINT, signal.SIGTERM, signal.SIGHUP))
-from bench_support import HelpFormatter, built, cannot_run, child, directory, positive, run_main, verdict
+# the way there a signal would end the script with a traceback or without its line. _signal, which
+# Python has loaded already, holds them from the first line; signal's import takes milliseconds.
+_signal.pthread_sigmask(_signal.SIG_BLOCK, (_signal.SIGINT, _signal.SIGTERM, _signal.SIGHUP))
+from bench_support import (HelpFormatter, built, cannot_run, child, directory, positive, run_main, scratch_directory,
+                           verdict)
 
 import argparse
 import importlib.util
@@ -38,7 +40,6 @@ import shutil
 import subprocess
 import sys
 import tarfile
-import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -367,22 +368,22 @@ def main(argv):
     parser.add_argument("--only", choices=["extract", "small", "list", "tamsel", "memory"], action="append",
                         help="run this bench; give it again for another (default: every bench)")
     args = parser.parse_args(argv[1:])
-    args.extractor = built(args.build, "extractor")
-    args.tamsel = built(args.build, "tamsel")
-
-    work = tempfile.mkdtemp(prefix="tools-bench-", dir=args.workdir)
+    if args.files > args.megabytes << 20:
+        parser.error(f"argument --files: {args.files} files of a byte or more cannot total "
+                     f"--megabytes {args.megabytes}")
+    refuse = (lambda why: parser.error(f"argument --workdir: {why}")) if args.workdir else cannot_run
     benches = {"extract": bench_extract, "small": bench_extract_small, "list": bench_list, "tamsel": bench_tamsel, "memory": bench_memory}
     missed = []
-    try:
+    with scratch_directory("tools-bench-", args.workdir, refuse) as work:
+        args.extractor = built(args.build, "extractor")
+        args.tamsel = built(args.build, "tamsel")
         for name, bench in benches.items():
             if args.only and name not in args.only:
                 continue
             if not bench(args, work):
                 missed.append(name)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
     return verdict(missed)
 
 
 if __name__ == "__main__":
-    sys.exit(run_main(main, sys.argv))
+    run_main(main, sys.argv)

@@ -2,8 +2,10 @@
 program that fails at once, a sink that never starts, a signal, or a normal end), the script
 ends with its documented status without waiting out a bound, says why in one line with no
 traceback, and no process it started, nor one started by those, outlives it. A size that leaves
-nothing to measure is a usage error. A signal ends the script by that signal whenever it comes:
-while the script loads, or when the clean-up it interrupts raises an exception of its own.
+nothing to measure or cannot be met, and a --workdir in which no directory can be made, are usage
+errors. A signal ends the script by that signal whenever it comes: while the script loads, when
+the clean-up it interrupts raises an exception of its own, during the removal of the scratch
+directory, which is finished first, or after the work is done.
 
 Usage: bench_scripts_test.py BUILD_DIR (where korrin and the benchmark helpers are built)
 
@@ -108,16 +110,17 @@ class ScriptTest(unittest.TestCase):
         """A program that marks its start and then runs until it is ended."""
         write_program(os.path.join(self.build, name), f"#!/bin/sh\n: > '{self.started}'\nexec sleep 1000\n")
 
-    def run_script(self, script, *arguments, interrupt=None):
+    def run_script(self, script, *arguments, interrupt=None, environment=None):
         """A Run of bench/script on the stand-ins; interrupt: a signal sent to the script alone once
-        a hanging program has started."""
+        a hanging program has started (or anything else has made self.started)."""
         if os.path.exists(self.started):
             os.remove(self.started)
         command = [sys.executable, "-B", os.path.join(REPOSITORY, "bench", script), self.build, *arguments]
-        process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                   env=environment)
         try:
             if interrupt:
-                wait_for(lambda: os.path.exists(self.started), "start of the hanging program")
+                wait_for(lambda: os.path.exists(self.started), "mark that the signal is due")
                 process.send_signal(interrupt)
             out, errors = process.communicate(timeout=HANG_GUARD_SECONDS)
         except BaseException:
@@ -174,10 +177,34 @@ class RunBenchTest(ScriptTest):
         self.assertEqual(run.left, [])
 
 
+class RemovalTest(ScriptTest):
+    def test_a_signal_during_the_removal_of_the_scratch_directory_waits_for_its_end(self):
+        self.real("korrin")
+        self.real("bench_sink")
+        for name in ("bench_plain_writer", "bench_plain_reader"):
+            self.real(name)
+        write_program(os.path.join(self.build, "extractor"), "#!/bin/sh\nexit 0\n")
+        self.failing("tamsel")  # not run by the list bench
+        cases = [
+            # run_bench.py removes its directory between its benches, tools_bench.py after them.
+            (signal.SIGTERM, "run_bench.py", "--image-mib", "1", "--records", "1", "--runs", "1"),
+            (signal.SIGHUP, "tools_bench.py", "--only", "list", "--list-files", "1", "--repeat", "1"),
+        ]
+        for number, script, *arguments in cases:
+            with self.subTest(script):
+                work = tempfile.mkdtemp(dir=self.scratch)
+                # The script pauses in the removal for the signal: the one below lands there for certain.
+                environment = dict(os.environ, TMPDIR=work, BENCH_TEST_PAUSE_IN_REMOVAL=self.started)
+                run = self.run_script(script, *arguments, interrupt=number, environment=environment)
+                expected = (-number, f"ended by {number.name}\n", [], [])
+                self.assertEqual((run.status, run.errors, run.left, os.listdir(work)), expected)
+
+
 class UsageTest(ScriptTest):
     def test_sizes_that_leave_nothing_to_measure_are_usage_errors(self):
         a_file = os.path.join(self.scratch, "a-file")
         write_program(a_file, "")
+        # (script, the option blamed and what follows it)
         cases = [
             ("run_bench.py", "--runs", "0"),
             ("run_bench.py", "--image-mib", "0"),
@@ -185,12 +212,14 @@ class UsageTest(ScriptTest):
             ("tools_bench.py", "--repeat", "0"),
             ("tools_bench.py", "--files", "0"),
             ("tools_bench.py", "--megabytes", "0"),
+            ("tools_bench.py", "--files", "3000000", "--megabytes", "1"),  # a byte each is too much
             ("tools_bench.py", "--workdir", os.path.join(self.scratch, "missing")),
             ("tools_bench.py", "--workdir", a_file),
+            ("tools_bench.py", "--workdir", "/proc"),  # a directory, but none can be made in it
         ]
-        for script, option, value in cases:
-            with self.subTest(script=script, option=option, value=value):
-                run = self.run_script(script, option, value)
+        for script, option, *rest in cases:
+            with self.subTest(script=script, arguments=[option, *rest]):
+                run = self.run_script(script, option, *rest)
                 self.assertEqual((run.status, run.out, run.left), (2, "", []), run.errors)
                 lines = run.errors.splitlines()
                 self.assertTrue(lines[0].startswith("usage: " + script), run.errors)
@@ -206,7 +235,7 @@ import bench_support
 {loading}
 def main():
 {main}
-sys.exit(bench_support.run_main(main))
+bench_support.run_main(main)
 """
 
 
@@ -234,6 +263,21 @@ class SignalTest(unittest.TestCase):
                 "    try:\n        os.kill(os.getpid(), signal.SIGTERM)\n"
                 "    finally:\n        os.kill(os.getpid(), signal.SIGINT)",
                 signal.SIGTERM,
+            ),
+            # Held by main until it returns, as run_main holds them from its last check.
+            (
+                "a signal after the work is done",
+                "",
+                "    signal.pthread_sigmask(signal.SIG_BLOCK, (signal.SIGTERM,))\n"
+                "    os.kill(os.getpid(), signal.SIGTERM)\n    return 0",
+                signal.SIGTERM,
+            ),
+            (
+                "two signals held together: the lower number",
+                "",
+                "    signal.pthread_sigmask(signal.SIG_BLOCK, (signal.SIGTERM, signal.SIGHUP))\n"
+                "    os.kill(os.getpid(), signal.SIGTERM)\n    os.kill(os.getpid(), signal.SIGHUP)\n    return 0",
+                signal.SIGHUP,
             ),
         ]
         for case, loading, main, number in cases:
