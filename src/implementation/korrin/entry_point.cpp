@@ -13,9 +13,9 @@
 #include "korrin/standard_output.h"
 #include "toolbox/basic_types.h"
 #include "toolbox/check.h"
-#include "toolbox/retry_eintr.h"
 #include "toolbox/runtime.h"
 #include "toolbox/socket_wire.h"
+#include "toolbox/write_waiting.h"
 
 namespace korrin {
 
@@ -40,32 +40,23 @@ size_t interrupted_length = 0;
 std::atomic<bool> object_open{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the SIGINT handler reads object_open");
 
-void write_stderr(const char* text, size_t length) {
-  while (length > 0) {
-    ssize_t written = retry_eintr([&] { return write(STDERR_FILENO, text, length); });
-    if (written <= 0) return;
-    text += written;
-    length -= static_cast<size_t>(written);
-  }
-}
-
 // A failed write on standard output fails the run on this way out too.
 [[noreturn]] void end_at_sigint(int status) {
   size_t length = 0;
   const char* failure = standard_output_failure(&length);
   if (failure != nullptr) {
-    write_stderr(failure, length);
+    write_waiting(STDERR_FILENO, failure, length);
     status = 1;
   }
   _exit(status);
 }
 
 // Touches only volatile sig_atomic_t objects, the lock-free object_open, and the object's line
-// once object_open says that it is complete; writes with write(2) and ends with _exit, both safe
-// in a handler.
+// once object_open says that it is complete; writes with write_waiting (write and poll, so that a
+// slow reader gets the line) and ends with _exit, all safe in a handler.
 void on_sigint(int) {
   if (object_open.load(std::memory_order_acquire)) {
-    write_stderr(interrupted_text, interrupted_length);
+    write_waiting(STDERR_FILENO, interrupted_text, interrupted_length);
     end_at_sigint(1);
   }
   if (gv_interactive != 0) end_at_sigint(gv_shell_started != 0 ? gv_status : 0);

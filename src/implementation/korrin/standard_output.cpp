@@ -1,6 +1,5 @@
 #include "korrin/standard_output.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "toolbox/retry_eintr.h"
 #include "toolbox/runtime.h"
+#include "toolbox/write_waiting.h"
 
 namespace korrin {
 
@@ -34,21 +33,9 @@ void note_failure(int error_number) {
 
 // stdio drops what it holds when a write fails, EAGAIN included: the wait happens here, below it.
 ssize_t write_stdout(void*, const char* bytes, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t count = retry_eintr([&] { return write(STDOUT_FILENO, bytes + done, size - done); });
-    if (count > 0) {
-      done += static_cast<size_t>(count);
-      continue;
-    }
-    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      struct pollfd writable = {STDOUT_FILENO, POLLOUT, 0};
-      if (retry_eintr([&] { return poll(&writable, 1, -1); }) >= 0) continue;
-    }
-    note_failure(count < 0 ? errno : EIO);
-    // Short of size: stdio marks the stream failed.
-    return static_cast<ssize_t>(done);
-  }
+  const size_t done = write_waiting(STDOUT_FILENO, bytes, size);
+  // Short of size: stdio marks the stream failed.
+  if (done < size) note_failure(errno);
   return static_cast<ssize_t>(done);
 }
 
@@ -70,6 +57,10 @@ void hold_standard_output() {
     setvbuf(stream, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
     stdout = stream;
   }
+  // Unbuffered as before: each message leaves whole and at once, and an out-of-memory line
+  // needs no buffer. Nothing reports a failure here: there is nowhere left to report it.
+  FILE* waiting_stderr = open_waiting_stream(STDERR_FILENO, _IONBF);
+  if (waiting_stderr != nullptr) stderr = waiting_stderr;
   atexit(check_at_exit);
 }
 

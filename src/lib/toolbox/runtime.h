@@ -22,7 +22,10 @@ class RuntimeCore {
 
   // One printf-style message on standard output (log) or standard error (error), preceded by
   // "[prefix] " while a prefix is set up, flushed at once. Nothing is appended: the caller's
-  // format carries its own line feed.
+  // format carries its own line feed. Written through stdio's stdout and stderr as they are when
+  // called, so a message waits for a slow reader only when the program has put that stream on one
+  // that waits (open_waiting_stream, toolbox/write_waiting.h); stdio's own streams drop it at
+  // EAGAIN. Failures are not reported.
   void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // The caller's text wrapped in ESC[<colour>m ... ESC[0m; the prefix stays uncoloured.

@@ -1,14 +1,17 @@
 // korrin started outside a terminal: standard descriptors closed, a standard output that fails
 // or is non-blocking, a file-size limit, SIGINT inherited as ignored, a non-blocking standard
-// input. Each environment is set up in the child before exec; what korrin printed, its status,
-// what reached the server and what reached the disk are checked together.
+// input, and readers that are slow on a non-blocking standard output or error. Each environment
+// is set up in the child before exec; what korrin printed, its status, what reached the server
+// and what reached the disk are checked together.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -16,7 +19,9 @@
 #include <vector>
 
 #include "korrin/app_server/wire.h"
+#include "korrin_usage.h"
 #include "session.h"
+#include "support/command_line_report.h"
 
 namespace korrin_test {
 namespace {
@@ -286,6 +291,186 @@ TEST_P(EnvironmentTest, StatusLineServerAndDisk) {
 
 INSTANTIATE_TEST_SUITE_P(Korrin, EnvironmentTest, ::testing::ValuesIn(environment_cases()),
                          [](const ::testing::TestParamInfo<EnvironmentCase>& info) { return info.param.label; });
+
+// ---- Slow readers ----
+
+// What a reader that has not read yet leaves in the pipe: the pipe is cut to this one page and
+// filled before korrin starts, so that korrin's first write there finds it full.
+const std::string kUnread(4096, '#');
+
+// Which pipe is read slowly. one_file: standard error is standard output (2>&1), one open file
+// whose O_NONBLOCK both share.
+enum class Slow { stdout_pipe, stderr_pipe, one_file };
+
+void leave_unread(int fd) {
+  if (fcntl(fd, F_SETPIPE_SZ, static_cast<int>(kUnread.size())) < 0) _exit(126);
+  non_blocking(fd);
+  if (write(fd, kUnread.data(), kUnread.size()) != static_cast<ssize_t>(kUnread.size())) _exit(126);
+}
+
+// Long enough that the file system refuses each name, numbered so that a lost line shows.
+std::string refused_name(int index) {
+  char number[8];
+  snprintf(number, sizeof(number), "%04d", index);
+  return std::string(NAME_MAX - 2, 'n') + number;
+}
+constexpr int kRefusedObjects = 2000;
+
+// A download of kRefusedObjects objects of one byte each, every one refused.
+Script refused_objects_session() {
+  Script script = select_idle_web().expect_frame();
+  for (int i = 0; i < kRefusedObjects; ++i) script.send_frame(object(refused_name(i), 1)).send_raw("x");
+  return script.send_frame(end_of_objects()).run([](Connection& connection) {
+    while (connection.read_frame(nullptr)) {
+    }
+    return false;
+  });
+}
+
+std::string refused_objects_out() {
+  std::string out = kStart;
+  for (int i = 0; i < kRefusedObjects; ++i) out += "<object(" + refused_name(i) + ")[1]>\n";
+  return out + kPrompt;
+}
+
+std::string refused_objects_err() {
+  std::string err;
+  for (int i = 0; i < kRefusedObjects; ++i) err += "Object '" + refused_name(i) + "' not written: File name too long\n";
+  return err;
+}
+
+std::vector<std::string> many_names() {
+  std::vector<std::string> names;
+  for (int i = 0; i < 1000; ++i) names.push_back("stack-" + std::to_string(1000 + i));
+  return names;
+}
+
+std::string many_names_out() {
+  std::string out;
+  for (const std::string& name : many_names()) out += "'" + name + "'\n";
+  return out;
+}
+
+// An object whose bytes stop coming after a part, so that SIGINT finds its file open.
+const std::string kCutNotice = "<object(cut.bin)[4096]>\n";
+Script cut_object_session() {
+  return select_idle_web().expect_frame().send_frame(object("cut.bin", 4096)).send_raw(Bytes(1000, 'c'));
+}
+
+// SIGINT while the cut object's bytes are awaited, with standard error full again. Returns what
+// it put there.
+std::string sigint_in_the_cut_object(test_support::Subprocess& korrin) {
+  korrin.write_stdin("download app\n");
+  EXPECT_TRUE(korrin.wait_for_stdout(kStart + kCutNotice));
+  EXPECT_TRUE(wait_until_receiving(korrin.pid()));
+  std::string filler = fill_stderr_pipe(korrin.pid());
+  korrin.send_signal(SIGINT);
+  return filler;
+}
+
+struct SlowReaderCase {
+  const char* label;
+  Slow slow;
+  void (*also)();                      // more of the environment, run first; null: nothing
+  std::vector<std::string> arguments;  // after the program; kPort stands for the server's port
+  Script (*script)();                  // null: korrin does not connect
+  std::string input;                   // typed at the start; then standard input is closed
+  // Instead, while korrin runs: returns what it put on the slow pipe besides kUnread.
+  std::string (*meanwhile)(test_support::Subprocess&);
+  int status;
+  std::string out;  // without the test's own bytes
+  std::string err;  // one_file: the lines that go into the shared output
+};
+
+void PrintTo(const SlowReaderCase& c, std::ostream* os) { *os << c.label; }
+
+const char kPort[] = "<port>";
+
+const std::vector<SlowReaderCase>& slow_reader_cases() {
+  static const std::vector<SlowReaderCase> cases = {
+      {"RefusedObjectsOnSlowStderr", Slow::stderr_pipe, nullptr, {"127.0.0.1", kPort, "select", "web"},
+       refused_objects_session, "download app\nexit\n", nullptr, 1, refused_objects_out(), refused_objects_err()},
+      {"RefusedObjectsOnOneSlowFile", Slow::one_file, nullptr, {"127.0.0.1", kPort, "select", "web"},
+       refused_objects_session, "download app\nexit\n", nullptr, 1, refused_objects_out(), refused_objects_err()},
+      {"ListOnSlowStdout", Slow::stdout_pipe, nullptr, {"127.0.0.1", kPort, "list"},
+       [] { return Script().expect_frame().send_frame(reply_names(many_names())); }, "", nullptr, 0,
+       many_names_out(), ""},
+      // The parser's report, before korrin's own code runs.
+      {"UsageErrorOnSlowStderr", Slow::stderr_pipe, nullptr, {"10.0.0.1", "7000", "lst"}, nullptr, "", nullptr, 1,
+       "",
+       test_support::parse_report(kUsage, "invalid value for choice 'action'",
+                                  " ./korrin 10.0.0.1 7000 lst",
+                                  "                            ^")},
+      // The SIGINT handler's lines.
+      {"SigintInAnObjectOnSlowStderr", Slow::stderr_pipe, nullptr, {"127.0.0.1", kPort, "select", "web"},
+       cut_object_session, "", sigint_in_the_cut_object, 1, kStart + kCutNotice,
+       "Object 'cut.bin' not written: interrupted\n"},
+      {"SigintAfterDevFullOnSlowStderr", Slow::stderr_pipe, stdout_to_dev_full, {"127.0.0.1", kPort, "select", "web"},
+       shell_session, "", sigint_when_reading, 1, "", stdout_failed("No space left on device")},
+  };
+  return cases;
+}
+
+class SlowReaderTest : public ::testing::TestWithParam<SlowReaderCase> {};
+
+// Every byte arrives, in order, and the status is what it would be with a reader that keeps up.
+// Once the input is typed and the row's meanwhile done, the test reads nothing until korrin waits
+// for a full pipe or has ended. Korrin meets the pipe full either way: nothing read the filler
+// before, or what it writes after is far more than the pipe holds.
+TEST_P(SlowReaderTest, EveryByteArrives) {
+  const SlowReaderCase& c = GetParam();
+  test_support::TempDir work;
+  AppServer server;
+  // Run as ./korrin, so that a report's echo does not depend on where the build lives.
+  ASSERT_EQ(symlink(korrin_command(server, {})[0].c_str(), work.file("korrin").c_str()), 0);
+  server.start(c.script != nullptr ? std::vector<Script>{c.script()} : std::vector<Script>{});
+  std::vector<std::string> command = {"./korrin"};
+  for (const std::string& argument : c.arguments) command.push_back(argument == kPort ? server.port_text() : argument);
+  test_support::ProcessOptions options;
+  options.cwd = work.path();
+  options.in_child = [&c] {
+    if (c.also != nullptr) c.also();
+    if (c.slow == Slow::one_file) dup2(STDOUT_FILENO, STDERR_FILENO);
+    leave_unread(c.slow == Slow::stderr_pipe ? STDERR_FILENO : STDOUT_FILENO);
+  };
+  test_support::Subprocess korrin(command, options);
+  // What it reads of kUnread meanwhile is gone before the pipe fills again: korrin's output in
+  // these rows is far larger than the pipe.
+  if (!c.input.empty()) korrin.write_stdin(c.input);
+  std::string unread = kUnread;
+  if (c.meanwhile != nullptr) unread += c.meanwhile(korrin);
+  korrin.close_stdin();
+  EXPECT_TRUE(wait_until_held_by_output(korrin.pid()));
+  test_support::ProcessResult result = korrin.wait(120);
+  server.finish();
+
+  ASSERT_FALSE(result.timed_out);
+  ASSERT_TRUE(result.exited) << "ended by signal " << result.status;
+  EXPECT_EQ(result.status, c.status);
+  std::string& slow = c.slow == Slow::stderr_pipe ? result.err : result.out;
+  ASSERT_EQ(slow.compare(0, unread.size(), unread), 0) << slow.substr(0, 200);
+  slow.erase(0, unread.size());
+  if (c.slow == Slow::one_file) {
+    EXPECT_EQ(result.err, "");
+    // Standard error's lines come whole, in order, wherever standard output's buffer was
+    // written between them.
+    size_t at = 0;
+    for (size_t line = 0, next; line < c.err.size(); line = next) {
+      next = c.err.find('\n', line) + 1;
+      const size_t found = result.out.find(c.err.substr(line, next - line), at);
+      ASSERT_NE(found, std::string::npos) << "lost: " << c.err.substr(line, next - line);
+      result.out.erase(found, next - line);
+      at = found;
+    }
+    EXPECT_EQ(result.out, c.out);
+  } else {
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Korrin, SlowReaderTest, ::testing::ValuesIn(slow_reader_cases()),
+                         [](const ::testing::TestParamInfo<SlowReaderCase>& info) { return info.param.label; });
 
 }  // namespace
 }  // namespace korrin_test

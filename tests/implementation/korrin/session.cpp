@@ -98,18 +98,29 @@ bool wait_until_polling(pid_t pid, int timeout_seconds) {
   return wait_until_in_syscall(pid, numbers, timeout_seconds);
 }
 
-bool wait_until_polling_without_timeout(pid_t pid, int timeout_seconds) {
-  return wait_until_in_syscall(
-      pid,
-      [](const Syscall& call) {
-        // ppoll's third argument is its time-out's address, poll's the milliseconds (an int).
-        if (call.number == SYS_ppoll) return call.args[2] == 0;
+namespace {
+
+bool polls_without_timeout(const Syscall& call) {
+  // ppoll's third argument is its time-out's address, poll's the milliseconds (an int).
+  if (call.number == SYS_ppoll) return call.args[2] == 0;
 #ifdef SYS_poll
-        if (call.number == SYS_poll) return static_cast<int>(call.args[2]) < 0;
+  if (call.number == SYS_poll) return static_cast<int>(call.args[2]) < 0;
 #endif
-        return false;
-      },
-      timeout_seconds);
+  return false;
+}
+
+// A zombie: ended, not yet reaped.
+bool has_ended(pid_t pid) {
+  // The state follows the command's name, which may itself hold parentheses.
+  const std::string stat = test_support::read_file("/proc/" + std::to_string(pid) + "/stat");
+  const size_t name_end = stat.rfind(')');
+  return name_end != std::string::npos && stat.compare(name_end, 3, ") Z") == 0;
+}
+
+}  // namespace
+
+bool wait_until_polling_without_timeout(pid_t pid, int timeout_seconds) {
+  return wait_until_in_syscall(pid, polls_without_timeout, timeout_seconds);
 }
 
 bool wait_until_receiving(pid_t pid, int timeout_seconds) {
@@ -129,6 +140,17 @@ bool wait_until_writing_stdout(pid_t pid, int timeout_seconds) {
   return wait_until_in_syscall(pid, {SYS_write}, timeout_seconds, STDOUT_FILENO);
 }
 
+bool wait_until_held_by_output(pid_t pid, int timeout_seconds) {
+  return wait_until(
+      [pid] {
+        if (has_ended(pid)) return true;
+        const Syscall call = current_syscall(pid);
+        if (call.number == SYS_write) return call.args[0] == STDOUT_FILENO || call.args[0] == STDERR_FILENO;
+        return polls_without_timeout(call);
+      },
+      timeout_seconds);
+}
+
 bool wait_until_file_holds(const std::string& path, const std::string& content, int timeout_seconds) {
   return wait_until([&] { return test_support::read_file(path) == content; }, timeout_seconds);
 }
@@ -146,11 +168,9 @@ size_t fill_pipe(int fd, char filler) {
   return written;
 }
 
-}  // namespace
-
-std::string fill_stdout_pipe(pid_t pid) {
+std::string fill_output_pipe(pid_t pid, int descriptor) {
   // A descriptor of its own on the same pipe, so that O_NONBLOCK leaves the process's alone.
-  const std::string path = "/proc/" + std::to_string(pid) + "/fd/1";
+  const std::string path = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(descriptor);
   int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   EXPECT_GE(fd, 0) << path;
   if (fd < 0) return "";
@@ -159,6 +179,12 @@ std::string fill_stdout_pipe(pid_t pid) {
   close(fd);
   return std::string(written, filler);
 }
+
+}  // namespace
+
+std::string fill_stdout_pipe(pid_t pid) { return fill_output_pipe(pid, STDOUT_FILENO); }
+
+std::string fill_stderr_pipe(pid_t pid) { return fill_output_pipe(pid, STDERR_FILENO); }
 
 void write_stdin_only(pid_t pid, const std::string& text) {
   const std::string path = "/proc/" + std::to_string(pid) + "/fd/0";

@@ -51,6 +51,10 @@ bool wait_until_reading_stdin(pid_t pid, int timeout_seconds = 30);
 bool wait_until_writing(pid_t pid, int timeout_seconds = 30);
 // True once process pid is blocked writing to its standard output.
 bool wait_until_writing_stdout(pid_t pid, int timeout_seconds = 30);
+// True once process pid waits for its standard output or standard error to take more (blocked
+// writing there, or in a poll without time-out), or has ended: a test that reads only from then
+// on is a reader that korrin finds slow, whether korrin waits for it or not.
+bool wait_until_held_by_output(pid_t pid, int timeout_seconds = 30);
 
 // True once the file at path holds exactly content.
 bool wait_until_file_holds(const std::string& path, const std::string& content, int timeout_seconds = 30);
@@ -59,6 +63,8 @@ bool wait_until_file_holds(const std::string& path, const std::string& content, 
 // next write there waits for the test to read it: how a test holds korrin at a line that it
 // flushes. Returns what it wrote, which the test then reads among korrin's output.
 std::string fill_stdout_pipe(pid_t pid);
+// The same for its standard error.
+std::string fill_stderr_pipe(pid_t pid);
 
 // Writes text to process pid's standard input through a descriptor of the test's own. Unlike
 // Subprocess::write_stdin it reads none of the process's output, so a pipe that the test filled

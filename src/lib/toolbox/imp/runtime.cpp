@@ -14,6 +14,7 @@
 #include "toolbox/basic_types.h"
 #include "toolbox/retry_eintr.h"
 #include "toolbox/socketio.h"
+#include "toolbox/write_waiting.h"
 
 struct RuntimeCoreEvent {
   uint32_t id;
@@ -48,7 +49,7 @@ void guard_standard_descriptors() {
     if (opened >= 0) close(opened);
     // Running on would let the socket take the number.
     static const char kLine[] = "\033[31mUnable to open /dev/null for a closed standard descriptor\033[0m\n";
-    if (fd != STDERR_FILENO) (void)!write(STDERR_FILENO, kLine, sizeof(kLine) - 1);
+    if (fd != STDERR_FILENO) write_waiting(STDERR_FILENO, kLine, sizeof(kLine) - 1);
     _exit(1);
   }
 }
