@@ -5,6 +5,7 @@
 #include <string>
 
 #include "toolbox/check.h"
+#include "toolbox/shown_text.h"
 
 // The one exception type of the toolbox. Thrown by value, caught by reference.
 //
@@ -53,21 +54,12 @@ struct ByteArrayComparator {
   bool operator()(const char* left, const char* right) const;
 };
 
-// How printable() shows a control byte.
-enum class ControlBytes : uint8_t {
-  // \a \b \t \n \v \f \r, any other as \ooo (three octal digits), and a backslash doubled,
-  // so that the shown text reads back to exactly one byte string.
-  escaped,
-  // One '?' each, everything else as it is: for the lines of a listing on a terminal.
-  question_marks,
-};
-
-// text made safe for one line on a terminal: each control byte (0x00-0x1F and 0x7F) is shown as
-// style says; printable ASCII and every byte from 0x80 up (UTF-8) stay as they are. Every name
-// or reason that came from outside (the server, a file, the command line) passes through this
-// before korrin prints it, so that it can neither move the cursor, recolour, retitle nor start a
-// line of its own. REQUIRES: text is not null.
-std::string printable(const char* text, ControlBytes style = ControlBytes::escaped);
+// text made safe for one line on a terminal: each control character shown as style says
+// (shown_text.h), everything else as it is. Every name or reason that came from outside (the
+// server, a file, the command line) passes through this before korrin prints it, so that it can
+// neither move the cursor, recolour, retitle nor start a line of its own. REQUIRES: text is not
+// null.
+std::string printable(const char* text, shown_style_t style = SHOWN_ESCAPED);
 
 // An owned, NUL-terminated byte string; empty holds null.
 class String {
