@@ -1,6 +1,7 @@
 // Error, the toolbox's one exception type, and the small owned-string holders.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -57,9 +58,10 @@ struct ByteArrayComparator {
 // text made safe for one line on a terminal: each control character shown as style says
 // (shown_text.h), everything else as it is. Every name or reason that came from outside (the
 // server, a file, the command line) passes through this before korrin prints it, so that it can
-// neither move the cursor, recolour, retitle nor start a line of its own. REQUIRES: text is not
-// null.
-std::string printable(const char* text, shown_style_t style = SHOWN_ESCAPED);
+// neither move the cursor, recolour, retitle nor start a line of its own. At most limit bytes:
+// the result ends before the first shown character that would not fit whole, so a cut never
+// leaves half an escape. REQUIRES: text is not null.
+std::string printable(const char* text, shown_style_t style = SHOWN_ESCAPED, size_t limit = SIZE_MAX);
 
 // An owned, NUL-terminated byte string; empty holds null.
 class String {

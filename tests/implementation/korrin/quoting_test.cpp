@@ -68,6 +68,20 @@ const QuoteCase kQuoteCases[] = {
        })};
      },
      "exit\n", job_line("proxy '" + kShown + "'", kShown) + job_line("system '" + kShown + "'", "<builtin>"), ""},
+    // The type text is cut to 1,023 bytes, "proxy '" and "system '" included, before an escape
+    // that would not fit whole: no "\0" or "\302\" is left at the end.
+    {"JobTypeCutBetweenEscapes", {"select", "web"},
+     [] {
+       return std::vector<Script>{select_then({
+           job_status({JobType::proxy, std::string(1014, 'p') + "\x01", JobState::running, JobRuntime::builtin, ""}),
+           job_status({JobType::system, std::string(1010, 's') + "\xc2\x9b", JobState::running, JobRuntime::builtin,
+                       ""}),
+       })};
+     },
+     "exit\n",
+     job_line("proxy '" + std::string(1014, 'p'), "<builtin>") +
+         job_line("system '" + std::string(1010, 's'), "<builtin>"),
+     ""},
     {"ListedSystem", {"select", "web"}, [] { return std::vector<Script>{select_then({listing({kHostile})})}; },
      "exit\n", "> system '" + kShown + "'\n", ""},
     {"PromptsStackName", {"select", "web"}, [] { return std::vector<Script>{select_then({rename(kHostile)})}; },

@@ -92,6 +92,29 @@ TEST(PrintableTest, FollowsTheSharedRule) {
   }
 }
 
+// A cut to a room ends before the first shown character that would not fit whole.
+TEST(PrintableTest, CutsOnlyBetweenShownCharacters) {
+  const char text[] = "ab\x01\xC2\x9B" "c";  // shown: ab\\001\\302\\233c
+  const struct {
+    size_t limit;
+    const char* escaped;
+    const char* masked;
+  } cases[] = {
+      {0, "", ""},
+      {2, "ab", "ab"},
+      {3, "ab", "ab?"},
+      {5, "ab", "ab??c"},
+      {6, "ab\\001", "ab??c"},
+      {13, "ab\\001", "ab??c"},
+      {14, "ab\\001\\302\\233", "ab??c"},
+      {15, "ab\\001\\302\\233c", "ab??c"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(printable(text, SHOWN_ESCAPED, c.limit), c.escaped) << c.limit;
+    EXPECT_EQ(printable(text, SHOWN_MASKED, c.limit), c.masked) << c.limit;
+  }
+}
+
 TEST(StringTest, CopyUpdateRelease) {
   String text;
   EXPECT_EQ(text.get_unmanaged_string(), nullptr);

@@ -50,10 +50,11 @@ bool ByteArrayComparator::operator()(const char* left, const char* right) const 
   return strcmp(left, right) < 0;
 }
 
-std::string printable(const char* text, shown_style_t style) {
+std::string printable(const char* text, shown_style_t style, size_t limit) {
   std::string shown;
   for (const char* at = text; *at != '\0';) {
     const shown_char_t next = shown_char(at, style);
+    if (next.size > limit - shown.size()) break;
     shown.append(next.bytes, next.size);
     at += next.taken;
   }
