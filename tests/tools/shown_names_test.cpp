@@ -24,13 +24,15 @@ using test_support::write_file;
 using tool_runs::ToolRun;
 
 // Clears the screen, sets the window title, returns to the line's start to overwrite it, and
-// forges a line of its own; then a tab, DEL, a backslash and UTF-8.
-const std::string kHostile = "\x1b[2J\x1b]0;title\x07\rFORGED\n[0] \t\x7f\\\xC3\xA9";
+// forges a line of its own; then a tab, DEL, a backslash, UTF-8, a one-byte CSI (C1, U+009B)
+// that recolours, and U+00A9.
+const std::string kHostile = "\x1b[2J\x1b]0;title\x07\rFORGED\n[0] \t\x7f\\\xC3\xA9\xC2\x9B" "31m\xC2\xA9";
 // How a message shows it.
-const std::string kShown = "\\033[2J\\033]0;title\\a\\rFORGED\\n[0] \\t\\177\\\\\xC3\xA9";
+const std::string kShown = "\\033[2J\\033]0;title\\a\\rFORGED\\n[0] \\t\\177\\\\\xC3\xA9\\302\\23331m\xC2\xA9";
 
 // kHostile as a JSON string's contents.
-const std::string kHostileJson = "\\u001b[2J\\u001b]0;title\\u0007\\rFORGED\\n[0] \\t\\u007f\\\\\xC3\xA9";
+const std::string kHostileJson =
+    "\\u001b[2J\\u001b]0;title\\u0007\\rFORGED\\n[0] \\t\\u007f\\\\\xC3\xA9\\u009b31m\xC2\xA9";
 
 struct ShownCase {
   const char* label;
@@ -62,12 +64,13 @@ TEST_P(ShownNames, StayOnTheirLineAsEscapes) {
   EXPECT_EQ(run.status(), 1);
   EXPECT_EQ(run.result.out, "");
   EXPECT_EQ(run.result.err, run.prefix + c.message + "\n");
-  // Whatever the text: no control byte but the line's own end.
+  // Whatever the text: no control byte but the line's own end, and no C1 control.
   const std::string& err = run.result.err;
   for (size_t i = 0; i + 1 < err.size(); i++) {
     const unsigned char byte = static_cast<unsigned char>(err[i]);
     EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << "byte " << int(byte) << " at " << i;
   }
+  EXPECT_EQ(err.find("\xC2\x9B"), std::string::npos);
 }
 
 const std::string kStablesWeb = R"({"system types": {"web": {"majors": {}}}})";
@@ -156,7 +159,8 @@ TEST_F(ShownListing, OnATerminalMasksControlBytes) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const std::string prefix = "[" + std::to_string(child) + "] ";
-  EXPECT_EQ(shown, prefix + "         3 ?[2J?]0;title??FORGED?[0] ??\\\xC3\xA9\r\n" + prefix + "         2 plain/name\r\n");
+  EXPECT_EQ(shown, prefix + "         3 ?[2J?]0;title??FORGED?[0] ??\\\xC3\xA9?31m\xC2\xA9\r\n" + prefix +
+                       "         2 plain/name\r\n");
 }
 
 }  // namespace

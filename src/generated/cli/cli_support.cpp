@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "toolbox/shown_text.h"
+
 void cli_parse_prologue(int argc, const char* const* argv, cli_document_f document) {
   if (argc < 1) {
     fputs("unable to parse arguments: no arguments provided to parse\n", stderr);
@@ -18,28 +20,15 @@ void cli_parse_prologue(int argc, const char* const* argv, cli_document_f docume
 
 namespace {
 
-// Writes argument with its control bytes (0x00-0x1F, 0x7F) as escapes, so that an argument can
-// neither move the cursor nor start a line of its own: \a to \r as C escapes, the others as
-// three octal digits, a backslash doubled. Returns the columns written.
+// Writes argument with its control characters as escapes (shown_text.h), so that an argument can
+// neither move the cursor nor start a line of its own. Returns the columns written.
 uint64_t cli_echo(const char* argument) {
   uint64_t columns = 0;
-  for (const char* at = argument; *at != '\0'; ++at) {
-    const unsigned char byte = static_cast<unsigned char>(*at);
-    if (byte >= 0x20 && byte != 0x7f) {
-      if (byte == '\\') {
-        fputc('\\', stderr);
-        columns++;
-      }
-      fputc(byte, stderr);
-      columns++;
-    } else if (byte >= '\a' && byte <= '\r') {
-      fputc('\\', stderr);
-      fputc("abtnvfr"[byte - '\a'], stderr);
-      columns += 2;
-    } else {
-      fprintf(stderr, "\\%03o", byte);
-      columns += 4;
-    }
+  for (const char* at = argument; *at != '\0';) {
+    const shown_char_t shown = shown_char(at, SHOWN_ESCAPED);
+    fwrite(shown.bytes, 1, shown.size, stderr);
+    columns += shown.size;
+    at += shown.taken;
   }
   return columns;
 }

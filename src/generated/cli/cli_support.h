@@ -17,7 +17,7 @@ typedef int (*cli_document_f)(void);
 void cli_parse_prologue(int argc, const char* const* argv, cli_document_f document);
 
 // Prints the report for a failure at arguments[cursor]: the message, the whole argument vector
-// (each control byte shown as an escape, a backslash doubled) and a caret under the first byte of
+// (each control character shown as an escape, shown_text.h) and a caret under the first byte of
 // arguments[cursor] as shown (one blank column past the echoed line
 // when cursor == count), then the usage text through document. Returns what document returned.
 // REQUIRES: cursor <= count, and arguments holds count entries.

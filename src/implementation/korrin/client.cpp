@@ -193,11 +193,11 @@ bool on_lvl1_message(socket_t* socket) {
         success.switchOn_type(
             [](reply_msg::Read::Cdata data) {
               // The names are data: a pipe or a file gets their bytes exact, a terminal sees no
-              // control byte of them.
+              // control character of them.
               const bool terminal = isatty(STDOUT_FILENO) == 1;
               data.iterate_stack_names([terminal](reply_msg::Read::Cstack_names entry) {
                 if (terminal) {
-                  printf("'%s'\n", printable(entry.getKey(), ControlBytes::question_marks).c_str());
+                  printf("'%s'\n", printable(entry.getKey(), SHOWN_MASKED).c_str());
                 } else {
                   printf("'%s'\n", entry.getKey());
                 }

@@ -1,6 +1,7 @@
 #include "korrin/display.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -60,7 +61,15 @@ void show_job(Cjob job, const cache_t* cache) {
                        [&version](Clinked linked) { version = printable(linked.get_version()); },
                        [&version](Cnone) { version = "<none>"; });
   auto quoted = [](const char* kind, const char* name) {
-    snprintf(fname, sizeof(fname), "%s '%s'", kind, printable(name).c_str());
+    const size_t room = sizeof(fname) - 1 - strlen(kind) - strlen(" '");
+    const std::string whole = printable(name);
+    if (whole.size() < room) {
+      snprintf(fname, sizeof(fname), "%s '%s'", kind, whole.c_str());
+      return;
+    }
+    // Too long: the closing quote goes, and the name is cut between two shown characters, since
+    // a cut escape would show another byte ("\001" cut to "\0").
+    snprintf(fname, sizeof(fname), "%s '%s", kind, printable(name, SHOWN_ESCAPED, room).c_str());
   };
   job.switchOn_type([&quoted](Cproxy proxy) { quoted("proxy", proxy.get_name()); },
                     [](Cscheduler) { snprintf(fname, sizeof(fname), "scheduler"); },

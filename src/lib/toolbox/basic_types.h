@@ -1,10 +1,12 @@
 // Error, the toolbox's one exception type, and the small owned-string holders.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "toolbox/check.h"
+#include "toolbox/shown_text.h"
 
 // The one exception type of the toolbox. Thrown by value, caught by reference.
 //
@@ -53,21 +55,13 @@ struct ByteArrayComparator {
   bool operator()(const char* left, const char* right) const;
 };
 
-// How printable() shows a control byte.
-enum class ControlBytes : uint8_t {
-  // \a \b \t \n \v \f \r, any other as \ooo (three octal digits), and a backslash doubled,
-  // so that the shown text reads back to exactly one byte string.
-  escaped,
-  // One '?' each, everything else as it is: for the lines of a listing on a terminal.
-  question_marks,
-};
-
-// text made safe for one line on a terminal: each control byte (0x00-0x1F and 0x7F) is shown as
-// style says; printable ASCII and every byte from 0x80 up (UTF-8) stay as they are. Every name
-// or reason that came from outside (the server, a file, the command line) passes through this
-// before korrin prints it, so that it can neither move the cursor, recolour, retitle nor start a
-// line of its own. REQUIRES: text is not null.
-std::string printable(const char* text, ControlBytes style = ControlBytes::escaped);
+// text made safe for one line on a terminal: each control character shown as style says
+// (shown_text.h), everything else as it is. Every name or reason that came from outside (the
+// server, a file, the command line) passes through this before korrin prints it, so that it can
+// neither move the cursor, recolour, retitle nor start a line of its own. At most limit bytes:
+// the result ends before the first shown character that would not fit whole, so a cut never
+// leaves half an escape. REQUIRES: text is not null.
+std::string printable(const char* text, shown_style_t style = SHOWN_ESCAPED, size_t limit = SIZE_MAX);
 
 // An owned, NUL-terminated byte string; empty holds null.
 class String {

@@ -129,7 +129,7 @@ void list_files() {
     put_listing(prefix, prefix_length);
     put_listing(digits, static_cast<uint64_t>(number + sizeof number - digits));
     if (terminal) {
-      runtime_append_shown(&shown, file->key, RUNTIME_SHOWN_MASKED);
+      runtime_append_shown(&shown, file->key, SHOWN_MASKED);
       put_listing(bucket_cstring(&shown), shown.length);
       bucket_drop(&shown, shown.length);
     } else {

@@ -45,29 +45,12 @@ int runtime_sleep(int32_t milliseconds) {
 
 int64_t runtime_getclock() { return static_cast<int64_t>(time(nullptr)) * 1000; }
 
-bucket_t* runtime_append_shown(bucket_t* out, const char* text, runtime_shown_t style) {
+bucket_t* runtime_append_shown(bucket_t* out, const char* text, shown_style_t style) {
   if (out == nullptr || text == nullptr) return out;
-  for (const unsigned char* byte = reinterpret_cast<const unsigned char*>(text); *byte != 0; byte++) {
-    const unsigned char c = *byte;
-    const bool control = c < 0x20 || c == 0x7F;
-    if (style == RUNTIME_SHOWN_MASKED) {
-      bucket_push(out, control ? '?' : static_cast<char>(c));
-      continue;
-    }
-    if (!control && c != '\\') {
-      bucket_push(out, static_cast<char>(c));
-      continue;
-    }
-    bucket_push(out, '\\');
-    if (c == '\\') {
-      bucket_push(out, '\\');
-    } else if (c >= '\a' && c <= '\r') {
-      bucket_push(out, "abtnvfr"[c - '\a']);
-    } else {
-      bucket_push(out, static_cast<char>('0' + (c >> 6)));
-      bucket_push(out, static_cast<char>('0' + ((c >> 3) & 7)));
-      bucket_push(out, static_cast<char>('0' + (c & 7)));
-    }
+  for (const char* at = text; *at != '\0';) {
+    const shown_char_t shown = shown_char(at, style);
+    for (uint32_t i = 0; i < shown.size; i++) bucket_push(out, shown.bytes[i]);
+    at += shown.taken;
   }
   return out;
 }
@@ -105,6 +88,6 @@ int runtime_err(const char* format, ...) {
 void runtime_exit_failure(const char* format, const char* error) {
   bucket_t shown;
   bucket_nil(&shown);
-  runtime_err(format, bucket_cstring(runtime_append_shown(&shown, error, RUNTIME_SHOWN_ESCAPED)));
+  runtime_err(format, bucket_cstring(runtime_append_shown(&shown, error, SHOWN_ESCAPED)));
   exit(1);
 }

@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "runtime/bucket.h"
+#include "toolbox/shown_text.h"
 
 typedef void (*runtime_signal_handler_t)(int);
 
@@ -48,25 +49,15 @@ int runtime_err(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The tools' one way out of a failure: every failure of extractor and tamsel ends here. Prints
 // format with error (a document's error text, or a path or name the message is about; null
 // prints as empty) through runtime_err, so with the "[pid] " prefix, then exits with status 1.
-// error is shown with its control bytes escaped (runtime_append_shown), since a path or name may
-// come from an archive, a record or the command line. After a failed document read or write it
-// stands in for a jump through the document's jump buffer, which would cross C++ frames.
+// error is shown with its control characters escaped (runtime_append_shown), since a path or
+// name may come from an archive, a record or the command line. After a failed document read or
+// write it stands in for a jump through the document's jump buffer, which would cross C++ frames.
 // REQUIRES: format holds exactly one %s.
 [[noreturn]] void runtime_exit_failure(const char* format, const char* error);
 
-// How runtime_append_shown writes a control byte (0x00 to 0x1F, and 0x7F).
-enum runtime_shown_t : int32_t {
-  // As an escape: \a, \b, \t, \n, \v, \f and \r as in C, any other as \ooo in three octal digits
-  // (\033, \177), as korrin and the command-line parsers show them.
-  // A backslash is doubled, so that the text shown reads back to exactly one text.
-  RUNTIME_SHOWN_ESCAPED = 0,
-  // As '?', the way a listing on a terminal shows a name; backslashes stay as they are.
-  RUNTIME_SHOWN_MASKED = 1,
-};
-
 // Appends text to out in a form that cannot act on a terminal: a name or text from outside (an
 // archive, a record, a JSON document, the command line) quoted in a message then stays on its
-// one line and cannot clear the screen, move the cursor or forge a line of its own. Printable
-// ASCII and every byte from 0x80 up (UTF-8) go unchanged. A null text appends nothing. Returns
-// out.
-bucket_t* runtime_append_shown(bucket_t* out, const char* text, runtime_shown_t style);
+// one line and cannot clear the screen, move the cursor or forge a line of its own. Each control
+// character is shown as style says (toolbox/shown_text.h), everything else as it is. A null text
+// appends nothing. Returns out.
+bucket_t* runtime_append_shown(bucket_t* out, const char* text, shown_style_t style);

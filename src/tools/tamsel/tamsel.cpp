@@ -91,8 +91,8 @@ void resolve() {
       // Both come from the version record.
       bucket_t shown_name;
       bucket_t shown_version;
-      runtime_append_shown(bucket_nil(&shown_name), name, RUNTIME_SHOWN_ESCAPED);
-      runtime_append_shown(bucket_nil(&shown_version), version, RUNTIME_SHOWN_ESCAPED);
+      runtime_append_shown(bucket_nil(&shown_name), name, SHOWN_ESCAPED);
+      runtime_append_shown(bucket_nil(&shown_version), version, SHOWN_ESCAPED);
       runtime_err("System type '%s' has no stable for version '%s'\n", bucket_cstring(&shown_name),
                   bucket_cstring(&shown_version));
       exit(1);

@@ -107,6 +107,12 @@ const Case kCases[] = {
      report(kChoiceInvalid,
             " ./korrin 10.0.0.1 7000 lst web",
             "                            ^")},
+    // Control characters, C1 (U+009B) among them, are echoed as escapes; the caret counts their
+    // width. U+00A9 stays as it is.
+    {"EchoesControlCharactersAsEscapes", {"10.0.0.1", "7000", "l\xc2\x9bst\x01\xc2\xa9", "web"}, 1,
+     report(kChoiceInvalid,
+            " ./korrin 10.0.0.1 7000 l\\302\\233st\\001\xc2\xa9 web",
+            "                                          ^")},
     {"ChoiceIsCaseSensitive", {"10.0.0.1", "7000", "LIST"}, 1,
      report(kChoiceInvalid,
             " ./korrin 10.0.0.1 7000 LIST",

@@ -92,15 +92,16 @@ TEST_P(ObjectWriteGuardTest, SigintEndsWithTheObjectsLineOnlyWhileItIsRaised) {
 INSTANTIATE_TEST_SUITE_P(Korrin, ObjectWriteGuardTest, ::testing::ValuesIn(kGuardCases),
                          [](const ::testing::TestParamInfo<GuardCase>& info) { return info.param.label; });
 
-// The object's name came from the server: its line shows the control bytes as escapes.
+// The object's name came from the server: its line shows the control characters as escapes.
 TEST(ObjectWriteGuardLine, ShowsTheNamesControlBytesAsEscapes) {
   EXPECT_EXIT(
       {
         install_sigint_handler();
-        ObjectWriteGuard guard("a\033]0;title\a\rFORGED\nb");
+        ObjectWriteGuard guard("a\033]0;title\a\rFORGED\n\xc2\x9b" "31mb");
         interrupt();
       },
-      ::testing::ExitedWithCode(1), "^Object 'a\\\\033]0;title\\\\a\\\\rFORGED\\\\nb' not written: interrupted\n$");
+      ::testing::ExitedWithCode(1),
+      "^Object 'a\\\\033]0;title\\\\a\\\\rFORGED\\\\n\\\\302\\\\23331mb' not written: interrupted\n$");
 }
 
 }  // namespace

@@ -15,11 +15,12 @@ namespace {
 
 using namespace wire;
 
-// Clears the screen, sets the window title, rings, returns to the line's start and forges a
-// line of its own; UTF-8 and a backslash among them.
-const std::string kHostile = "we\xc3\xa9" "b\033[2J\033]0;title\a\rFORGED\n\x01\x7f\\x";
+// Clears the screen, sets the window title, rings, returns to the line's start, forges a line of
+// its own and recolours with a one-byte CSI (C1, U+009B); UTF-8 and a backslash among them.
+const std::string kHostile = "we\xc3\xa9" "b\033[2J\033]0;title\a\rFORGED\n\x01\x7f\xc2\x9b" "31m\xc2\xa9\\x";
 // kHostile as korrin shows it.
-const std::string kShown = "we\xc3\xa9" "b\\033[2J\\033]0;title\\a\\rFORGED\\n\\001\\177\\\\x";
+const std::string kShown =
+    "we\xc3\xa9" "b\\033[2J\\033]0;title\\a\\rFORGED\\n\\001\\177\\302\\23331m\xc2\xa9\\\\x";
 
 const std::string kImage = "IMAGE-BYTES";
 
@@ -67,13 +68,27 @@ const QuoteCase kQuoteCases[] = {
        })};
      },
      "exit\n", job_line("proxy '" + kShown + "'", kShown) + job_line("system '" + kShown + "'", "<builtin>"), ""},
+    // The type text is cut to 1,023 bytes, "proxy '" and "system '" included, before an escape
+    // that would not fit whole: no "\0" or "\302\" is left at the end.
+    {"JobTypeCutBetweenEscapes", {"select", "web"},
+     [] {
+       return std::vector<Script>{select_then({
+           job_status({JobType::proxy, std::string(1014, 'p') + "\x01", JobState::running, JobRuntime::builtin, ""}),
+           job_status({JobType::system, std::string(1010, 's') + "\xc2\x9b", JobState::running, JobRuntime::builtin,
+                       ""}),
+       })};
+     },
+     "exit\n",
+     job_line("proxy '" + std::string(1014, 'p'), "<builtin>") +
+         job_line("system '" + std::string(1010, 's'), "<builtin>"),
+     ""},
     {"ListedSystem", {"select", "web"}, [] { return std::vector<Script>{select_then({listing({kHostile})})}; },
      "exit\n", "> system '" + kShown + "'\n", ""},
     {"PromptsStackName", {"select", "web"}, [] { return std::vector<Script>{select_then({rename(kHostile)})}; },
      "exit\n", "\033[1;32m" + kShown + "\033[31m$\033[0m ", ""},
     {"UnknownCommand", {"select", "web"}, [] { return std::vector<Script>{select_then({})}; },
-     "\033[2J\033]0;title\a\rFORGED\x01\x7f\nexit\n",
-     "Unknown command '\\033[2J\\033]0;title\\a\\rFORGED\\001\\177'\n", ""},
+     "\033[2J\033]0;title\a\rFORGED\x01\x7f\xc2\x9b\nexit\n",
+     "Unknown command '\\033[2J\\033]0;title\\a\\rFORGED\\001\\177\\302\\233'\n", ""},
     {"SessionFailureReason", {"delete", "web"},
      [] { return std::vector<Script>{Script().expect_frame().send_frame(reply_failure(kHostile))}; }, "", "",
      "Session terminated by error, " + kShown + "\n"},
@@ -111,7 +126,7 @@ TEST_P(QuotedNameTest, ShowsControlBytesAsEscapesOnOneLine) {
   EXPECT_NE(result.err.find(c.err_line), std::string::npos) << result.err;
   for (const std::string& output : {result.out, result.err}) {
     // korrin's own sequences are colours alone; a line feed only ever ends a line of its own.
-    for (const char* raw : {"\033[2J", "\033]", "\a", "\r", "\x01", "\x7f", "FORGED\n"}) {
+    for (const char* raw : {"\033[2J", "\033]", "\a", "\r", "\x01", "\x7f", "\xc2\x9b", "FORGED\n"}) {
       EXPECT_EQ(output.find(raw), std::string::npos) << testing::PrintToString(raw) << " in " << output;
     }
   }
@@ -140,7 +155,7 @@ TEST(KorrinQuoting, ListOnATerminalShowsControlBytesAsQuestionMarks) {
   const Session session = list_of({kHostile, "plain"}, options);
   ASSERT_TRUE(session.process.exited);
   EXPECT_EQ(session.process.status, 0);
-  EXPECT_EQ(session.process.out, "'plain'\n'we\xc3\xa9" "b?[2J?]0;title??FORGED???\\x'\n");
+  EXPECT_EQ(session.process.out, "'plain'\n'we\xc3\xa9" "b?[2J?]0;title??FORGED????31m\xc2\xa9\\x'\n");
   EXPECT_EQ(session.process.err, "");
 }
 

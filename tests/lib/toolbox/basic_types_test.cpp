@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "shown_cases.h"
+
 namespace {
 
 TEST(ErrorTest, CountsEveryLiveErrorIncludingCopies) {
@@ -83,36 +85,33 @@ TEST(StringFunctionsTest, CopyStringStoresAndReturnsCopy) {
   free(result);
 }
 
-TEST(PrintableTest, ShowsEachControlByteAndNothingElse) {
-  const struct {
-    const char* text;
-    const char* escaped;
-    const char* question_marks;
-  } cases[] = {
-      {"plain name 1.0 ~!", "plain name 1.0 ~!", "plain name 1.0 ~!"},
-      {"\a\b\t\n\v\f\r", "\\a\\b\\t\\n\\v\\f\\r", "???????"},
-      // Octal, always three digits, so that a digit after it reads as itself.
-      {"\x01" "7\x06\x0e\x1b[2J\x1f\x7f", "\\0017\\006\\016\\033[2J\\037\\177", "?7???[2J??"},
-      // A backslash is doubled where escapes are written: a shown \033 always was the escape byte.
-      {"a\\033\\", "a\\\\033\\\\", "a\\033\\"},
-      // UTF-8 and any other byte from 0x80 up pass as they are.
-      {"caf\xc3\xa9 \xe2\x82\xac \x80\xff", "caf\xc3\xa9 \xe2\x82\xac \x80\xff", "caf\xc3\xa9 \xe2\x82\xac \x80\xff"},
-      {"", "", ""},
-  };
-  for (const auto& c : cases) {
+TEST(PrintableTest, FollowsTheSharedRule) {
+  for (const ShownCase& c : kShownCases) {
     EXPECT_EQ(printable(c.text), c.escaped) << testing::PrintToString(c.text);
-    EXPECT_EQ(printable(c.text, ControlBytes::question_marks), c.question_marks) << testing::PrintToString(c.text);
+    EXPECT_EQ(printable(c.text, SHOWN_MASKED), c.masked) << testing::PrintToString(c.text);
   }
 }
 
-TEST(PrintableTest, NoShownTextHoldsAControlByte) {
-  for (int byte = 1; byte < 256; ++byte) {
-    const char text[] = {static_cast<char>(byte), '\0'};
-    for (ControlBytes style : {ControlBytes::escaped, ControlBytes::question_marks}) {
-      for (unsigned char shown : printable(text, style)) {
-        EXPECT_TRUE(shown >= 0x20 && shown != 0x7f) << "byte " << byte << " shows " << int(shown);
-      }
-    }
+// A cut to a room ends before the first shown character that would not fit whole.
+TEST(PrintableTest, CutsOnlyBetweenShownCharacters) {
+  const char text[] = "ab\x01\xC2\x9B" "c";  // shown: ab\\001\\302\\233c
+  const struct {
+    size_t limit;
+    const char* escaped;
+    const char* masked;
+  } cases[] = {
+      {0, "", ""},
+      {2, "ab", "ab"},
+      {3, "ab", "ab?"},
+      {5, "ab", "ab??c"},
+      {6, "ab\\001", "ab??c"},
+      {13, "ab\\001", "ab??c"},
+      {14, "ab\\001\\302\\233", "ab??c"},
+      {15, "ab\\001\\302\\233c", "ab??c"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(printable(text, SHOWN_ESCAPED, c.limit), c.escaped) << c.limit;
+    EXPECT_EQ(printable(text, SHOWN_MASKED, c.limit), c.masked) << c.limit;
   }
 }
 

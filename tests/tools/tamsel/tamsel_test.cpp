@@ -80,9 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                         report("superfluous command line argument(s)",
                                " ./tamsel v.bin data.json o.json --help",
                                "                                 ^")},
-        CommandLineCase{"SuperfluousAfterControlBytes", {"v\t", "d\x1b", "o", "e\n"}, 1,
-                        report("superfluous command line argument(s)", " ./tamsel v\\t d\\033 o e\\n",
-                               "                      ^")}),
+        CommandLineCase{"SuperfluousAfterControlBytes", {"v\t", "d\x1b\xc2\x9b", "o", "e\n"}, 1,
+                        report("superfluous command line argument(s)", " ./tamsel v\\t d\\033\\302\\233 o e\\n",
+                               "                              ^")}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // --- Resolution --------------------------------------------------------------------------

@@ -50,23 +50,13 @@ bool ByteArrayComparator::operator()(const char* left, const char* right) const 
   return strcmp(left, right) < 0;
 }
 
-std::string printable(const char* text, ControlBytes style) {
+std::string printable(const char* text, shown_style_t style, size_t limit) {
   std::string shown;
-  for (const char* at = text; *at != '\0'; ++at) {
-    const unsigned char byte = static_cast<unsigned char>(*at);
-    if (byte >= 0x20 && byte != 0x7f) {
-      if (byte == '\\' && style == ControlBytes::escaped) shown += '\\';
-      shown += static_cast<char>(byte);
-    } else if (style == ControlBytes::question_marks) {
-      shown += '?';
-    } else if (byte >= '\a' && byte <= '\r') {
-      shown += '\\';
-      shown += "abtnvfr"[byte - '\a'];
-    } else {
-      const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
-                            static_cast<char>('0' + (byte & 7))};
-      shown.append(octal, sizeof(octal));
-    }
+  for (const char* at = text; *at != '\0';) {
+    const shown_char_t next = shown_char(at, style);
+    if (next.size > limit - shown.size()) break;
+    shown.append(next.bytes, next.size);
+    at += next.taken;
   }
   return shown;
 }
