@@ -593,10 +593,18 @@ TEST_F(OntoTheImage, ExtractRefusesItWithTheStandardDescriptorsClosed) {
   EXPECT_EQ(read_file(path("out/a.img")), "overwritten");
 }
 
+// The open itself refuses the image, whatever leads to it, before it truncates anything: the
+// output's descriptor is checked, not its path, so no link can take the path's place in between.
 TEST_F(OntoTheImage, VersionRefusesIt) {
   expect_refused(extractor({"version", "a.img", "a.img"}), "a.img");
   std::filesystem::create_symlink("a.img", path("link.img"));
   expect_refused(extractor({"version", "link.img", "a.img"}), "link.img");
+  std::filesystem::create_hard_link(path("a.img"), path("hard.img"));
+  expect_refused(extractor({"version", "hard.img", "a.img"}), "hard.img");
+  std::filesystem::create_symlink("hard.img", path("link-to-hard.img"));
+  expect_refused(extractor({"version", "link-to-hard.img", "a.img"}), "link-to-hard.img");
+  std::filesystem::create_directory_symlink(".", path("here"));
+  expect_refused(extractor({"version", "here/hard.img", "a.img"}), "here/hard.img");
 }
 
 // --- Start-up environments ----------------------------------------------------------------
