@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "toolbox/retry_eintr.h"
+#include "toolbox/write_waiting.h"
 
 namespace {
 
@@ -46,15 +47,10 @@ bool hold_splice_pipe() {
   return true;
 }
 
-// Writes all of data to out. 0, or -1 when the system took less.
+// Writes all of data to out, waiting while a non-blocking out is full. 0, or -1 when the system
+// took less.
 int write_all(int out, const unsigned char* data, uint64_t size) {
-  while (size > 0) {
-    ssize_t written = retry_eintr([&] { return write(out, data, size); });
-    if (written <= 0) return -1;
-    data += written;
-    size -= static_cast<uint64_t>(written);
-  }
-  return 0;
+  return write_waiting(out, data, size) == size ? 0 : -1;
 }
 
 // Hands the size bytes waiting in the pipe to out through the copy buffer, for an out that
@@ -98,6 +94,8 @@ int64_t splice_file(int image, loff_t* position, uint64_t remaining, int out) {
       spliced_copy = false;
       if (drain_splice_pipe(out, waiting) != 0) return -1;
       waiting = 0;
+    } else if (sent < 0 && wait_writable_after_failure(out)) {
+      // A non-blocking out that is full only asks for later.
     } else {
       return -1;
     }

@@ -9,7 +9,7 @@
 // copy (standard output a terminal, a file opened for appending), a file when no descriptor is
 // left for the pipe and, by choice, a file or the rest of one under a page. A kernel way refused
 // once is given up for the rest of the run. The image is read at offsets: its stream position is
-// neither used nor moved.
+// neither used nor moved. A non-blocking out that is full is waited for (write_waiting.h).
 // Returns 0, or -1 when fewer than size bytes could be read (the image ends first, or offset +
 // size lies past any offset) or written; out may then hold part of them. Either way the pipe
 // holds none of the file's bytes afterwards: a failed splice closes it.

@@ -3,6 +3,7 @@
 #include "extractor/walk.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -153,20 +154,19 @@ void write_file_to_stdout(const char* name) {
 }
 
 void write_version(const char* output) {
-  bucket_t path;
-  bucket_nil(&path);
-  fs_init(&path, output);
-  // Opening for writing truncates: the image itself must be refused before.
-  struct stat info;
-  if (stat(output, &info) == 0 && is_image(info)) runtime_exit_failure(unable_to_write, output);
-  ostream_t* out = fs_open_write(&path);
+  // Truncated only once the open descriptor is known not to be the image (walk_ready_output).
+  int fd = open(output, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0 || !walk_ready_output(fd, archive_state.identity.st_dev, archive_state.identity.st_ino, false)) {
+    if (fd >= 0) close(fd);
+    runtime_exit_failure(unable_to_write, output);
+  }
+  ostream_t* out = fs_open_write_descriptor(fd);
   if (out == nullptr) runtime_exit_failure(unable_to_write, output);
   if (image___version_info___serialize_bin_f(archive_state.header, out) != 0) {
     runtime_exit_failure("Unable to write versions, %s\n", archive_state.header->error);
   }
   errno = 0;
   if (ostream_destroy(out) != 0) runtime_exit_failure("Unable to write versions, %s\n", system_text(errno));
-  bucket_release(&path);
 }
 
 }  // namespace

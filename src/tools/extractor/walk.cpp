@@ -34,10 +34,6 @@ constexpr int level_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 level_t* level_at(walk_t* walk, uint64_t index) { return static_cast<level_t*>(dymarray_at(&walk->levels, index)); }
 uint64_t depth_of(const walk_t* walk) { return dymarray_size(&walk->levels) - 1; }
 
-bool is_image(const walk_t* walk, const struct stat& info) {
-  return info.st_dev == walk->image_device && info.st_ino == walk->image_inode;
-}
-
 // Prints that the file name cannot be opened for writing, naming it below the output directory,
 // and ends the process.
 [[noreturn]] void exit_refusing_file(const walk_t* walk, const char* name) {
@@ -194,11 +190,7 @@ int directory_of(walk_t* walk, const char* name, const char* leaf) {
 int open_file(walk_t* walk, int directory, const char* leaf, const char* name) {
   // O_NONBLOCK: opening a FIFO without a reader must not wait for one. Regular files ignore it.
   int fd = open_in(walk, directory, leaf, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  struct stat info;
-  bool usable = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !is_image(walk, info);
-  // Only a file that has bytes is truncated: ext4 writes a truncated file out on close.
-  if (usable && info.st_size > 0 && ftruncate(fd, 0) != 0) usable = false;
-  if (!usable) {
+  if (fd < 0 || !walk_ready_output(fd, walk->image_device, walk->image_inode, true)) {
     // Closed first: the refusal must not reach the file, whatever its descriptor.
     if (fd >= 0) close(fd);
     exit_refusing_file(walk, name);
@@ -221,6 +213,14 @@ bool walk_is_safe_name(const char* name) {
     if (end == nullptr) return below;
     component = end + 1;
   }
+}
+
+bool walk_ready_output(int fd, dev_t image_device, ino_t image_inode, bool regular_only) {
+  struct stat info;
+  if (fstat(fd, &info) != 0 || (info.st_dev == image_device && info.st_ino == image_inode)) return false;
+  if (!S_ISREG(info.st_mode)) return !regular_only;
+  // Only a file that has bytes is truncated: ext4 writes a truncated file out on close.
+  return info.st_size == 0 || ftruncate(fd, 0) == 0;
 }
 
 void walk_start(walk_t* walk, const char* output, const struct stat* image, walk_release_t release) {

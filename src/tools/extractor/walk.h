@@ -33,6 +33,13 @@ struct walk_t {
 // separator, no ".." component, and at least one component that is neither empty nor ".".
 bool walk_is_safe_name(const char* name);
 
+// Readies fd, just opened for writing without O_TRUNC, to be written from its start: refuses the
+// image (its device and inode) and, when regular_only, anything but a regular file, then empties
+// a regular file. The check is of the open descriptor: a check of the path before the open would
+// leave a moment in which a link to the image could take the path's place and be truncated.
+// Returns whether fd may be written; the caller closes a refused fd.
+bool walk_ready_output(int fd, dev_t image_device, ino_t image_inode, bool regular_only);
+
 // Readies a walk into output. Nothing is opened or created before the first file. output must
 // outlive the walk; image is the archive's fstat, of which the device and inode are kept.
 // REQUIRES: release is not null.

@@ -45,6 +45,17 @@ istream_t* file_istream(FILE* file) {
   return &stream->base;
 }
 
+// A file output stream that owns file; null for a null file.
+ostream_t* file_ostream(FILE* file) {
+  if (file == nullptr) return nullptr;
+  file_ostream_t* stream = static_cast<file_ostream_t*>(tools_malloc(sizeof(file_ostream_t)));
+  stream->base.write_len = fs_file_write_len;
+  int (*finalize)(ostream_t*) = fs_file_finalize;
+  stream->base.finalize = finalize;
+  stream->file = file;
+  return &stream->base;
+}
+
 int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
   return remove(path) == 0 ? 0 : -1;
 }
@@ -275,15 +286,13 @@ int fs_file_descriptor(istream_t* stream) {
   return fileno(reinterpret_cast<file_istream_t*>(stream)->file);
 }
 
-ostream_t* fs_open_write(bucket_t* path) {
-  FILE* file = fopen(path_text(path), "wb");
-  if (file == nullptr) return nullptr;
-  file_ostream_t* stream = static_cast<file_ostream_t*>(tools_malloc(sizeof(file_ostream_t)));
-  stream->base.write_len = fs_file_write_len;
-  int (*finalize)(ostream_t*) = fs_file_finalize;
-  stream->base.finalize = finalize;
-  stream->file = file;
-  return &stream->base;
+ostream_t* fs_open_write(bucket_t* path) { return file_ostream(fopen(path_text(path), "wb")); }
+
+ostream_t* fs_open_write_descriptor(int fd) {
+  // "wb" in fdopen truncates nothing.
+  FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) close(fd);
+  return file_ostream(file);
 }
 
 uint64_t fs_file_read_len(istream_t* stream, void* buffer, uint64_t length) {

@@ -92,6 +92,9 @@ int fs_file_descriptor(istream_t* stream);
 // directories. ostream_destroy closes the file and returns -1 when any write, the flush or the
 // close failed: only then is the file known to be complete.
 ostream_t* fs_open_write(bucket_t* path);
+// As fs_open_write, over fd, a descriptor open for writing, which the stream takes over: it is
+// closed with the stream, or at once when no stream could be made (null). Nothing is truncated.
+ostream_t* fs_open_write_descriptor(int fd);
 
 // The file streams' slots, callable directly only on a file stream.
 uint64_t fs_file_read_len(istream_t* stream, void* buffer, uint64_t length);

@@ -21,12 +21,14 @@ runtime_signal_handler_t runtime_startup();
 // REQUIRES: nothing has been opened yet since the program started (call it first in main).
 int runtime_guard_std_descriptors(int* unguarded);
 
-// Readies the process for a tool's run: guards the standard descriptors (above) and ignores
-// SIGXFSZ, so that a write beyond a file-size limit fails with EFBIG and ends in the tool's own
-// failure message instead of a silent death by the signal. When a descriptor cannot be guarded,
-// prints "Unable to open '/dev/null' for writing" (standard input) or "... for reading" (output
-// or error) through runtime_err and exits with status 1; that message may go nowhere. SIGPIPE is
-// left as inherited: a reader that went away ends the tool as it ends any other filter.
+// Readies the process for a tool's run: puts stdout and stderr on streams whose writes wait while
+// a non-blocking descriptor is full (write_waiting.h) instead of failing with EAGAIN, buffered as
+// stdio buffers them; guards the standard descriptors (above); and ignores SIGXFSZ, so that a
+// write beyond a file-size limit fails with EFBIG and ends in the tool's own failure message
+// instead of a silent death by the signal. When a descriptor cannot be guarded, prints "Unable to
+// open '/dev/null' for writing" (standard input) or "... for reading" (output or error) through
+// runtime_err and exits with status 1; that message may go nowhere. SIGPIPE is left as inherited:
+// a reader that went away ends the tool as it ends any other filter.
 // REQUIRES: as for runtime_guard_std_descriptors.
 void runtime_start_tool();
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -592,10 +593,18 @@ TEST_F(OntoTheImage, ExtractRefusesItWithTheStandardDescriptorsClosed) {
   EXPECT_EQ(read_file(path("out/a.img")), "overwritten");
 }
 
+// The open itself refuses the image, whatever leads to it, before it truncates anything: the
+// output's descriptor is checked, not its path, so no link can take the path's place in between.
 TEST_F(OntoTheImage, VersionRefusesIt) {
   expect_refused(extractor({"version", "a.img", "a.img"}), "a.img");
   std::filesystem::create_symlink("a.img", path("link.img"));
   expect_refused(extractor({"version", "link.img", "a.img"}), "link.img");
+  std::filesystem::create_hard_link(path("a.img"), path("hard.img"));
+  expect_refused(extractor({"version", "hard.img", "a.img"}), "hard.img");
+  std::filesystem::create_symlink("hard.img", path("link-to-hard.img"));
+  expect_refused(extractor({"version", "link-to-hard.img", "a.img"}), "link-to-hard.img");
+  std::filesystem::create_directory_symlink(".", path("here"));
+  expect_refused(extractor({"version", "here/hard.img", "a.img"}), "here/hard.img");
 }
 
 // --- Start-up environments ----------------------------------------------------------------
@@ -745,6 +754,107 @@ INSTANTIATE_TEST_SUITE_P(
                              "%PUnable to open 'h' for writing\n", {}},
         OutputOnTheImageCase{"VersionElsewhere", {"version", "v.bin", "a.img"}, kAppending, 0, "",
                              {{"v.bin", version_record("1.0", {})}}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// --- Slow readers -------------------------------------------------------------------------
+
+// What a run leaves for slow readers of a full, non-blocking standard output and standard error
+// (tool_runs::run_read_slowly): every byte, however often the pipe is full.
+struct SlowReaderCase {
+  const char* label;
+  std::vector<std::string> arguments;  // after "./extractor"
+  bool shared;                         // standard error on standard output's open file (2>&1)
+  int status;
+  // With %P for the prefix, %B the 300,000-byte file, %S the file under a page, %L the whole
+  // listing and %T the image from the cut file's offset on.
+  std::string out;
+  std::string err;
+};
+
+void PrintTo(const SlowReaderCase& c, std::ostream* os) { *os << c.label; }
+
+// text with each %<letter> that values holds replaced, in one pass: the values are not read again.
+std::string expand(const std::string& text, const std::map<char, std::string>& values) {
+  std::string result;
+  for (size_t i = 0; i < text.size(); i++) {
+    auto value = i + 1 < text.size() && text[i] == '%' ? values.find(text[i + 1]) : values.end();
+    if (value != values.end()) {
+      result += value->second;
+      i++;
+    } else {
+      result += text[i];
+    }
+  }
+  return result;
+}
+
+class ExtractorSlowReaders : public ::testing::TestWithParam<SlowReaderCase> {
+ protected:
+  // One archive for every row: making it takes most of a row's time.
+  static void SetUpTestSuite() {
+    dir = new test_support::TempDir;
+    write_file(dir->file("blob"), big);
+    // About 74 KB of listing: many writes, most of them into a full pipe.
+    sizes = {{"big/blob.bin", big.size()}, {"small", small.size()}, {"cut", 1000000}};
+    std::vector<std::string> options = {"--system", "web=3", "--file", "big/blob.bin=" + dir->file("blob"),
+                                        "--data", "small=" + small};
+    for (int i = 0; i < 1000; i++) {
+      std::string name = "listing/entry-" + std::to_string(10000 + i) + std::string(34, 'x');
+      options.insert(options.end(), {"--data", name + "=1"});
+      sizes[name] = 1;
+    }
+    // From the big file on, past the end of the image.
+    options.insert(options.end(), {"--entry", "cut=" + std::to_string(kHeader.size()) + ":1000000"});
+    tool_runs::make_image(dir->file("a.img"), options);
+    ASSERT_EQ(symlink(EXTRACTOR_PATH, dir->file("extractor").c_str()), 0);
+  }
+  static void TearDownTestSuite() { delete dir; }
+
+  static inline test_support::TempDir* dir;
+  static inline const std::string big = binary_content(300000);
+  static inline const std::string small = std::string(3000, 's');
+  static inline std::map<std::string, uint64_t> sizes;
+};
+
+TEST_P(ExtractorSlowReaders, GetEveryByte) {
+  const SlowReaderCase& c = GetParam();
+  std::vector<std::string> argv = {"./extractor"};
+  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+  ToolRun run = tool_runs::run_read_slowly(argv, dir->path(), c.shared);
+  EXPECT_FALSE(run.result.timed_out);
+  EXPECT_EQ(run.status(), c.status);
+  std::string listing;
+  for (const auto& [name, size] : sizes) {
+    char number[24];
+    snprintf(number, sizeof number, "%10llu ", static_cast<unsigned long long>(size));
+    listing += run.prefix + number + name + "\n";
+  }
+  const std::map<char, std::string> values = {{'P', run.prefix}, {'B', big}, {'S', small}, {'L', listing},
+                                              {'T', read_file(dir->file("a.img")).substr(kHeader.size())}};
+  const std::string out = expand(c.out, values);
+  const std::string err = expand(c.err, values);
+  EXPECT_TRUE(run.result.out == out) << run.result.out.size() << " of " << out.size() << " bytes arrived";
+  EXPECT_TRUE(run.result.err == err) << run.result.err.substr(0, 500);
+}
+
+const char kSuperfluous[] = "superfluous command line argument(s)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExtractorSlowReaders,
+    ::testing::Values(
+        SlowReaderCase{"ReadSpliced", {"read", "big/blob.bin", "a.img"}, false, 0, "%B", ""},
+        SlowReaderCase{"ReadThroughTheBuffer", {"read", "small", "a.img"}, false, 0, "%S", ""},
+        SlowReaderCase{"List", {"list", "a.img"}, false, 0, "%L", ""},
+        SlowReaderCase{"FailureLine", {"read", "missing", "a.img"}, false, 1, "",
+                       "%PUnable to extract file 'missing'\n"},
+        SlowReaderCase{"ReadPastTheEnd", {"read", "cut", "a.img"}, false, 1, "%T",
+                       "%PUnable to extract file 'cut'\n"},
+        SlowReaderCase{"UsageEcho", {"list", "a.img", "x"}, false, 1, "",
+                       report(kSuperfluous, " ./extractor list a.img x", "                        ^")},
+        SlowReaderCase{"SharedReadPastTheEnd", {"read", "cut", "a.img"}, true, 1,
+                       "%T%PUnable to extract file 'cut'\n", ""},
+        SlowReaderCase{"SharedUsageEcho", {"list", "a.img", "x"}, true, 1,
+                       report(kSuperfluous, " ./extractor list a.img x", "                        ^"), ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // --- Entries that no read reaches --------------------------------------------------------

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 
 #include <filesystem>
 #include <map>
@@ -102,6 +107,86 @@ inline ToolRun run_started(const std::vector<std::string>& argv, const std::stri
     if (limit.rlim_cur != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
   };
   return run(argv, options, timeout_seconds);
+}
+
+// Runs argv (argv[0] a path, relative ones from cwd) in cwd with standard output and standard
+// error each on a pipe of one page that is non-blocking, as a parent may leave them, and already
+// full when the tool starts; with shared, standard error is standard output's descriptor, one open
+// file as 2>&1 leaves them. The test reads them only a while after the start, a few bytes at a
+// time, so the tool meets a full pipe at its first write and again and again after it. result.out
+// and result.err hold what arrived after the filler; a run still going after timeout_seconds is
+// killed (result.timed_out).
+inline ToolRun run_read_slowly(const std::vector<std::string>& argv, const std::string& cwd, bool shared,
+                               int timeout_seconds = 30) {
+  constexpr char kFiller = '~';
+  test_support::TempDir fifos;
+  const std::string paths[2] = {fifos.file("out"), fifos.file("err")};
+  const int pipes = shared ? 1 : 2;
+  struct pollfd readers[2];
+  size_t filler[2] = {0, 0};
+  for (int i = 0; i < pipes; i++) {
+    EXPECT_EQ(mkfifo(paths[i].c_str(), 0600), 0);
+    // Opened before the tool, so that its non-blocking open for writing finds a reader.
+    readers[i] = {open(paths[i].c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC), POLLIN, 0};
+    EXPECT_GE(readers[i].fd, 0);
+    int size = fcntl(readers[i].fd, F_SETPIPE_SZ, 4096);
+    filler[i] = static_cast<size_t>(size > 0 ? size : fcntl(readers[i].fd, F_GETPIPE_SZ));
+  }
+  const char* out_path = paths[0].c_str();
+  const char* err_path = shared ? nullptr : paths[1].c_str();
+  test_support::ProcessOptions options;
+  options.cwd = cwd;
+  options.in_child = [out_path, err_path] {
+    auto attach_full = [](const char* path, int target) {
+      int fd = open(path, O_WRONLY | O_NONBLOCK);
+      char piece[4096];
+      for (char& byte : piece) byte = kFiller;
+      while (fd >= 0 && write(fd, piece, sizeof piece) > 0) {
+      }
+      if (fd < 0 || errno != EAGAIN || dup2(fd, target) != target) _exit(125);
+      close(fd);
+    };
+    attach_full(out_path, 1);
+    if (err_path != nullptr) {
+      attach_full(err_path, 2);
+    } else if (dup2(1, 2) != 2) {
+      _exit(125);
+    }
+  };
+  test_support::Subprocess process(argv, options);
+  process.close_stdin();
+  usleep(200 * 1000);
+  std::string received[2];
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  for (int open_pipes = pipes; open_pipes > 0 && std::chrono::steady_clock::now() < deadline;) {
+    if (poll(readers, static_cast<nfds_t>(pipes), 100) <= 0) continue;
+    for (int i = 0; i < pipes; i++) {
+      if (readers[i].fd < 0 || readers[i].revents == 0) continue;
+      char piece[256];
+      ssize_t got = read(readers[i].fd, piece, sizeof piece);
+      if (got > 0) {
+        received[i].append(piece, static_cast<size_t>(got));
+        usleep(20);
+      } else if (got == 0 || errno != EAGAIN) {
+        close(readers[i].fd);
+        readers[i].fd = -1;  // poll skips it
+        open_pipes--;
+      }
+    }
+  }
+  for (int i = 0; i < pipes; i++) {
+    if (readers[i].fd >= 0) close(readers[i].fd);
+  }
+  ToolRun run;
+  run.result = process.wait(1);
+  run.result.timed_out = run.result.timed_out || std::chrono::steady_clock::now() >= deadline;
+  run.prefix = "[" + std::to_string(process.pid()) + "] ";
+  std::string* texts[2] = {&run.result.out, &run.result.err};
+  for (int i = 0; i < pipes; i++) {
+    EXPECT_EQ(received[i].substr(0, filler[i]), std::string(filler[i], kFiller)) << "the filler of pipe " << i;
+    *texts[i] = received[i].size() > filler[i] ? received[i].substr(filler[i]) : "";
+  }
+  return run;
 }
 
 // A command line that a tool answers without touching any file: its arguments after the

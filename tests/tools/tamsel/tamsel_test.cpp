@@ -390,6 +390,61 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"stdout", ""}, {"o.json", kResolved}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// --- Slow readers -------------------------------------------------------------------------
+
+// What a run leaves for slow readers of a full, non-blocking standard output and standard error
+// (tool_runs::run_read_slowly): every byte, however often the pipe is full.
+struct SlowReaderCase {
+  const char* label;
+  std::vector<std::string> arguments;  // after "./tamsel"
+  std::string stables;                 // written to s.json; v.bin holds web at 3
+  bool shared;                         // standard error on standard output's open file (2>&1)
+  int status;
+  std::string out;  // with "%P"
+  std::string err;  // with "%P"
+};
+
+void PrintTo(const SlowReaderCase& c, std::ostream* os) { *os << c.label; }
+
+class TamselSlowReaders : public ::testing::TestWithParam<SlowReaderCase> {};
+
+TEST_P(TamselSlowReaders, GetEveryByte) {
+  const SlowReaderCase& c = GetParam();
+  test_support::TempDir dir;
+  write_file(dir.file("v.bin"), version_record("1.0", {{"web", "3"}}));
+  write_file(dir.file("s.json"), c.stables);
+  ASSERT_EQ(symlink(TAMSEL_PATH, dir.file("tamsel").c_str()), 0);
+  std::vector<std::string> argv = {"./tamsel"};
+  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+  ToolRun run = tool_runs::run_read_slowly(argv, dir.path(), c.shared);
+  EXPECT_FALSE(run.result.timed_out);
+  EXPECT_EQ(run.status(), c.status);
+  EXPECT_EQ(run.result.out, tool_runs::with_prefix(c.out, run.prefix));
+  EXPECT_EQ(run.result.err, tool_runs::with_prefix(c.err, run.prefix));
+}
+
+const std::vector<std::string> kFiles = {"v.bin", "s.json", "o.json"};
+// yajl's verbose text for kSyntaxError, printed on standard output.
+const std::string kColonMissing =
+    "parse error: object key and value must be separated by a colon (':')\n"
+    "                       \n"
+    "                     (right here) ------^\n\n";
+const std::string kWithoutOutput = report("path 'output' requires an argument, but no argument is available",
+                                          " ./tamsel v.bin s.json", "                       ^");
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TamselSlowReaders,
+    ::testing::Values(
+        SlowReaderCase{"YajlTextAndFailureLine", kFiles, kSyntaxError, false, 1, kColonMissing, kStablesFailed},
+        SlowReaderCase{"FailureLine", kFiles, R"({"system types": {}})", false, 1, "",
+                       "%PSystem type 'web' has no stables\n"},
+        SlowReaderCase{"UsageEcho", {"v.bin", "s.json"}, kWebStables, false, 1, "", kWithoutOutput},
+        // Standard output is a pipe, so stdio holds yajl's text until the exit, after the line.
+        SlowReaderCase{"SharedYajlTextAndFailureLine", kFiles, kSyntaxError, true, 1, kStablesFailed + kColonMissing,
+                       ""},
+        SlowReaderCase{"SharedUsageEcho", {"v.bin", "s.json"}, kWebStables, true, 1, kWithoutOutput, ""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // --- With extractor ----------------------------------------------------------------------
 
 TEST_F(Tamsel, ResolvesWhatExtractorWritesFromAnArchive) {
