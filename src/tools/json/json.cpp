@@ -14,24 +14,48 @@ namespace {
 
 constexpr uint64_t chunk_size = 1024;
 
+/* Where the bytes read so far leave yajl's lexer: outside any token, or inside a string, a number
+ * (one state per part of its grammar) or a literal. */
+enum scan_state : uint8_t {
+  SCAN_OUTSIDE,
+  SCAN_STRING,
+  SCAN_ESCAPE,    // after a backslash
+  SCAN_HEX,       // in a \u escape, with `scan_due` hex digits to come
+  SCAN_UTF8,      // in a character of several bytes, with `scan_due` more to come
+  SCAN_MINUS,     // a number's leading minus
+  SCAN_ZERO,      // a leading zero, which no digit may follow
+  SCAN_INTEGER,
+  SCAN_POINT,     // a decimal point, which needs a digit
+  SCAN_FRACTION,
+  SCAN_E,         // an exponent's letter, which needs a sign or a digit
+  SCAN_E_SIGN,
+  SCAN_EXPONENT,
+  SCAN_LITERAL,   // true, false or null, with `literal_rest` to come
+};
+
 }  // namespace
 
 struct json_lexer_t {
   yajl_callbacks callbacks;
   yajl_handle parser;
   istream_t* stream;  // borrowed; null once the input ended or failed
-  // yajl lexes a token that spans pieces again from its start with every piece, so a piece of
-  // fixed size makes a long string cost its length squared. The next piece is therefore never
-  // smaller than what is pending (the bytes fed since the last token ended): what is lexed
-  // again never exceeds what is new, and the buffer stays within the longest stretch of input
-  // without a token's end. Ordinary documents are still read 1024 bytes at a time.
-  unsigned char* chunk;
+  // yajl lexes a token that spans pieces again from its start with every piece, so 1024-byte
+  // pieces would make a long token cost its length squared. The chunks that follow the one where
+  // a token begins and that lie inside it therefore go to yajl as one piece, together with the
+  // chunk where it ends. Those chunks complete no token, so the tokens, what an error drops and
+  // the text checked after the document are those of chunk-by-chunk feeding. The piece holds
+  // at most the longest token and one chunk.
+  // The scan below finds where such a token ends: yajl's own state is hidden.
+  unsigned char* chunk;  // the piece
   uint64_t chunk_capacity;
   uint64_t chunk_length;
-  uint64_t pending;
+  bool input_ended;  // a read gave nothing: the next refill ends the lexer
+  uint8_t scan;      // scan_state where the scan stopped: between pieces, at the last one's end
+  uint8_t scan_due;
+  const char* literal_rest;
   uint64_t token_end;  // in the piece being parsed: where the last token so far ended
-  // One chunk can complete more than a chunk's worth of tokens (a run of closing brackets after
-  // a pending value), so the queue grows instead of holding a fixed 1024.
+  // A piece can complete one token more than the bytes of its last chunk (a value pending from
+  // before it, then a run of closing brackets), so the queue grows instead of holding a fixed 1024.
   json_token_t* tokens;
   uint64_t capacity;
   uint64_t read_index;
@@ -137,12 +161,158 @@ void clear_queue(json_lexer_t* lexer) {
 }
 
 void report_parse_error(json_lexer_t* lexer) {
-  // Verbose form, but without the JSON text: yajl then renders its context line empty.
+  // Verbose form, but without the JSON text: yajl then renders its context line blank, as wide
+  // as the error's offset in the piece makes it, so after a joined piece it can differ in width
+  // from the line of a lone chunk.
   unsigned char* text = yajl_get_error(lexer->parser, 1, nullptr, 0);
   if (text != nullptr) {
     puts(reinterpret_cast<char*>(text));
     yajl_free_error(lexer->parser, text);
   }
+}
+
+bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+bool is_hex_digit(unsigned char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+/* The continuation bytes that yajl wants after the first byte of a UTF-8 character, or -1 for a
+ * byte that starts none. yajl looks at the bit patterns alone. */
+int utf8_continuations(unsigned char c) {
+  if (c >> 5 == 0x6) return 1;
+  if (c >> 4 == 0xE) return 2;
+  if (c >> 3 == 0x1E) return 3;
+  return -1;
+}
+
+/* Moves the scan over bytes that follow those scanned so far. When a token is open before them,
+ * the scan stops where yajl's lexer ends it and gives true: a string at its closing quote, a
+ * literal at its last letter, a number at the first byte that cannot continue it (yajl reads that
+ * byte before it hands out the number), and any of them at a byte that yajl refuses in it. What
+ * follows is scanned once the piece is parsed, from its last token on. */
+bool scan_bytes(json_lexer_t* lexer, const unsigned char* bytes, uint64_t length) {
+  const bool open_before = lexer->scan != SCAN_OUTSIDE;
+  uint8_t state = lexer->scan;
+  uint8_t due = lexer->scan_due;
+  const char* rest = lexer->literal_rest;
+  bool ended = false;
+  // The token ends with this byte, which yajl takes in it or refuses.
+  auto end_with_byte = [&] {
+    state = SCAN_OUTSIDE;
+    ended = true;
+  };
+  for (uint64_t i = 0; i < length && !(open_before && ended); i++) {
+    const unsigned char c = bytes[i];
+    switch (state) {
+      case SCAN_OUTSIDE:
+        break;
+      case SCAN_STRING:
+        if (c == '\\') {
+          state = SCAN_ESCAPE;
+        } else if (c >= 0x80) {
+          const int more = utf8_continuations(c);
+          if (more < 0) {
+            end_with_byte();
+          } else {
+            state = SCAN_UTF8;
+            due = static_cast<uint8_t>(more);
+          }
+        } else if (c == '"' || c < 0x20) {
+          end_with_byte();
+        }
+        continue;
+      case SCAN_ESCAPE:
+        if (c == 'u') {
+          state = SCAN_HEX;
+          due = 4;
+        } else if (memchr("\"\\/bfnrt", c, 8) != nullptr) {
+          state = SCAN_STRING;
+        } else {
+          end_with_byte();
+        }
+        continue;
+      case SCAN_HEX:
+        if (!is_hex_digit(c)) end_with_byte();
+        else if (--due == 0) state = SCAN_STRING;
+        continue;
+      case SCAN_UTF8:
+        if (c >> 6 != 0x2) end_with_byte();
+        else if (--due == 0) state = SCAN_STRING;
+        continue;
+      case SCAN_LITERAL:
+        if (c != *rest || *++rest == 0) end_with_byte();
+        continue;
+      case SCAN_MINUS:
+        if (c == '0') state = SCAN_ZERO;
+        else if (is_digit(c)) state = SCAN_INTEGER;
+        else break;
+        continue;
+      case SCAN_ZERO:
+      case SCAN_INTEGER:
+      case SCAN_FRACTION:
+        if (is_digit(c) && state != SCAN_ZERO) continue;
+        if (c == '.' && state != SCAN_FRACTION) state = SCAN_POINT;
+        else if (c == 'e' || c == 'E') state = SCAN_E;
+        else break;
+        continue;
+      case SCAN_POINT:
+        if (!is_digit(c)) break;
+        state = SCAN_FRACTION;
+        continue;
+      case SCAN_E:
+        if (c == '+' || c == '-') state = SCAN_E_SIGN;
+        else if (is_digit(c)) state = SCAN_EXPONENT;
+        else break;
+        continue;
+      case SCAN_E_SIGN:
+      case SCAN_EXPONENT:
+        if (!is_digit(c)) break;
+        state = SCAN_EXPONENT;
+        continue;
+    }
+    // Outside, or a number ended before c: c is a blank, a one-byte token, a byte that yajl
+    // refuses, or the start of a token.
+    if (state != SCAN_OUTSIDE) {
+      state = SCAN_OUTSIDE;
+      ended = true;
+    }
+    if (c == '"') {
+      state = SCAN_STRING;
+    } else if (c == '-') {
+      state = SCAN_MINUS;
+    } else if (c == '0') {
+      state = SCAN_ZERO;
+    } else if (is_digit(c)) {
+      state = SCAN_INTEGER;
+    } else if (c == 't' || c == 'f' || c == 'n') {
+      rest = c == 't' ? "rue" : c == 'f' ? "alse" : "ull";
+      state = SCAN_LITERAL;
+    }
+  }
+  lexer->scan = state;
+  lexer->scan_due = due;
+  lexer->literal_rest = rest;
+  return open_before && ended;
+}
+
+/* Reads the next piece into chunk: one chunk, or, when joining (a token begun before is still
+ * open), the chunks up to the one where it ends, scanned up to there as they come. Its length, 0
+ * at the end of the input. */
+uint64_t read_piece(json_lexer_t* lexer, bool joining) {
+  lexer->chunk_length = 0;
+  while (!lexer->input_ended) {
+    if (lexer->chunk_capacity - lexer->chunk_length < chunk_size) {
+      uint64_t capacity = tools_mul_size(lexer->chunk_capacity, 2);
+      lexer->chunk = static_cast<unsigned char*>(tools_realloc(lexer->chunk, capacity));
+      lexer->chunk_capacity = capacity;
+    }
+    unsigned char* bytes = lexer->chunk + lexer->chunk_length;
+    uint64_t got = istream_read_len(lexer->stream, bytes, chunk_size);
+    // The lexer ends at the first read that gives nothing, as if the chunks went one by one.
+    lexer->input_ended = got == 0;
+    lexer->chunk_length += got;
+    if (!joining || scan_bytes(lexer, bytes, got)) break;
+  }
+  return lexer->chunk_length;
 }
 
 const json_token_t* take(json_lexer_t* lexer) {
@@ -184,6 +354,8 @@ json_lexer_t* json_create_lexer(istream_t* stream) {
   lexer->tokens = static_cast<json_token_t*>(tools_malloc(lexer->capacity * sizeof(json_token_t)));
   lexer->texts_capacity = chunk_size;
   lexer->texts = static_cast<char*>(tools_malloc(lexer->texts_capacity));
+  lexer->chunk_capacity = chunk_size;
+  lexer->chunk = static_cast<unsigned char*>(tools_malloc(lexer->chunk_capacity));
   if (lexer->parser == nullptr) tools_out_of_memory();
   lexer->stream = stream;
   return lexer;
@@ -203,28 +375,33 @@ const json_token_t* json_lexer_peek(json_lexer_t* lexer) {
   if (lexer->read_index < lexer->count) return &lexer->tokens[lexer->read_index];
   clear_queue(lexer);
   for (;;) {
-    uint64_t piece = lexer->pending > chunk_size ? lexer->pending : chunk_size;
-    if (piece > lexer->chunk_capacity) {
-      // Its bytes are all parsed: nothing to keep.
-      free(lexer->chunk);
-      lexer->chunk = static_cast<unsigned char*>(tools_malloc(piece));
-      lexer->chunk_capacity = piece;
-    }
-    lexer->chunk_length = istream_read_len(lexer->stream, lexer->chunk, piece);
-    if (lexer->chunk_length == 0) {
+    const bool joining = lexer->scan != SCAN_OUTSIDE;
+    if (read_piece(lexer, joining) == 0) {
       // yajl's end-of-input check never runs: a value cut short simply runs out of tokens.
       lexer->stream = nullptr;
       return nullptr;
     }
-    lexer->token_end = 0;
     if (yajl_parse(lexer->parser, lexer->chunk, lexer->chunk_length) != yajl_status_ok) {
       report_parse_error(lexer);
       clear_queue(lexer);
       lexer->stream = nullptr;
       return nullptr;
     }
-    lexer->pending = lexer->count > 0 ? lexer->chunk_length - lexer->token_end
-                                      : tools_add_size(lexer->pending, lexer->chunk_length);
+    if (lexer->count > 0 || !joining) {
+      // yajl leaves its lexer outside any token where it calls back, so the scan goes on only
+      // past the piece's last token: most bytes of a document are lexed by yajl alone. A joined
+      // piece without a token is the input ending inside one.
+      const uint64_t from = lexer->count > 0 ? lexer->token_end : 0;
+      lexer->scan = SCAN_OUTSIDE;
+      scan_bytes(lexer, lexer->chunk + from, lexer->chunk_length - from);
+    }
+    if (lexer->chunk_capacity > chunk_size) {
+      // The callbacks copied what they keep: a long token's piece goes now, before the reader
+      // copies that token again.
+      free(lexer->chunk);
+      lexer->chunk = static_cast<unsigned char*>(tools_malloc(chunk_size));
+      lexer->chunk_capacity = chunk_size;
+    }
     if (lexer->count > 0) {
       publish_texts(lexer);
       return &lexer->tokens[0];

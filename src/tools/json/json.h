@@ -1,7 +1,7 @@
 /* The tools' JSON layer over yajl: a pull lexer that feeds a stream to yajl's callback parser
- * in pieces of 1024 bytes (larger while a long token is pending, so that its time stays linear
- * in its length) and hands out the callbacks as tokens, and a generator that prints through an
- * output stream. */
+ * in chunks of 1024 bytes (the chunks that a long token spans after the one where it begins go
+ * as one piece, so that its time stays linear in its length) and hands out the callbacks as
+ * tokens, and a generator that prints through an output stream. */
 #pragma once
 
 #include <stdint.h>

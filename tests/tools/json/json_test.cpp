@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <unistd.h>
+
+#include <yajl/yajl_parse.h>
 
 #include <algorithm>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -32,24 +36,50 @@ std::string render(const json_token_t& t) {
   return "?";
 }
 
-// Every token the lexer hands out for the text, and what it printed on standard output.
+// An input stream over a text that remembers how much of it has been read.
+struct CountedIn {
+  istream_t base;
+  const std::string* text;
+  uint64_t position;
+};
+
+uint64_t counted_read(istream_t* self, void* buffer, uint64_t length) {
+  auto* in = reinterpret_cast<CountedIn*>(self);
+  uint64_t count = std::min<uint64_t>(length, in->text->size() - in->position);
+  memcpy(buffer, in->text->data() + in->position, count);
+  in->position += count;
+  return count;
+}
+
+// Every token the lexer hands out for the text, what it printed on standard output, and how
+// much of the input had been read when each token came out and when the tokens ended.
 struct Lexed {
   std::vector<std::string> tokens;
   std::string printed;
+  std::vector<uint64_t> read_at;
+  uint64_t read_at_end = 0;
 };
 
-Lexed lex(const std::string& text, bool capture = true) {
+Lexed lex_uncaptured(const std::string& text) {
   Lexed out;
-  MemoryIn in(text);
-  json_lexer_t* lexer = json_create_lexer(in.get());
-  if (capture) testing::internal::CaptureStdout();
-  while (const json_token_t* t = json_lexer_consume(lexer)) out.tokens.push_back(render(*t));
-  if (capture) {
-    fflush(stdout);
-    out.printed = testing::internal::GetCapturedStdout();
+  CountedIn in{{counted_read, nullptr, nullptr}, &text, 0};
+  json_lexer_t* lexer = json_create_lexer(&in.base);
+  while (const json_token_t* t = json_lexer_consume(lexer)) {
+    out.tokens.push_back(render(*t));
+    out.read_at.push_back(in.position);
   }
+  out.read_at_end = in.position;
   EXPECT_EQ(json_lexer_end_of_stream(lexer), 1);
   json_destroy_lexer(lexer);
+  return out;
+}
+
+Lexed lex(const std::string& text, bool capture = true) {
+  if (!capture) return lex_uncaptured(text);
+  testing::internal::CaptureStdout();
+  Lexed out = lex_uncaptured(text);
+  fflush(stdout);
+  out.printed = testing::internal::GetCapturedStdout();
   return out;
 }
 
@@ -131,9 +161,8 @@ std::string repeat(const std::string& unit, size_t times) {
   return out;
 }
 
-// A token longer than a piece makes the lexer read larger pieces until it ends; then the pieces
-// shrink again. Each long token must arrive whole, with the short tokens around it, wherever the
-// piece boundaries fall.
+// The chunks that a long token spans after the one where it begins go to yajl as one piece. Each
+// long token must arrive whole, with the short tokens around it, wherever the chunks end.
 struct LongTokenCase {
   const char* label;
   std::string source;  // the document
@@ -181,41 +210,320 @@ INSTANTIATE_TEST_SUITE_P(
                       {"[", "str:" + repeat("?x", 5000), "]"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// An input stream over a text that remembers how much each read asked for.
-struct TracedIn {
-  istream_t base;
-  const std::string* text;
-  uint64_t position;
-  std::vector<uint64_t> asked;
-};
-
-uint64_t traced_read(istream_t* self, void* buffer, uint64_t length) {
-  auto* in = reinterpret_cast<TracedIn*>(self);
-  in->asked.push_back(length);
-  uint64_t count = std::min<uint64_t>(length, in->text->size() - in->position);
-  memcpy(buffer, in->text->data() + in->position, count);
-  in->position += count;
-  return count;
+// What yajl calls back, as rendered tokens into the vector that context points to.
+int add_token(void* context, json_token_t token) {
+  static_cast<std::vector<std::string>*>(context)->push_back(render(token));
+  return 1;
 }
 
-// Fed in pieces of a fixed size, yajl would lex the string again from its start with each one:
-// its time would grow with the square of its length. The lexer reads larger pieces instead,
-// each as large as what is pending, so their number grows with the logarithm of the length.
-TEST(JsonLexer, ALongStringTakesFewPieces) {
-  const std::string text = "[\"" + repeat(kEscaped, (4 << 20) / kEscaped.size()) + "\", 1]";
-  TracedIn in{{traced_read, nullptr, nullptr}, &text, 0, {}};
-  json_lexer_t* lexer = json_create_lexer(&in.base);
-  ASSERT_EQ(json_lexer_consume_array_start(lexer), 0);
-  const char* value = nullptr;
-  ASSERT_EQ(json_lexer_consume_string(lexer, &value), 0);
-  EXPECT_EQ(strlen(value), (text.size() - 6) / kEscaped.size() * kDecoded.size());
-  int64_t number = 0;
-  EXPECT_EQ(json_lexer_consume_integer(lexer, &number), 0);
-  EXPECT_EQ(number, 1);
-  json_destroy_lexer(lexer);
-  EXPECT_LE(in.asked.size(), 20u);
-  EXPECT_LE(*std::max_element(in.asked.begin(), in.asked.end()), 2 * text.size());
-  EXPECT_EQ(in.asked.front(), 1024u);
+int add_plain(void* context, int32_t kind) { return add_token(context, json_token_t{kind, {}}); }
+
+int add_text(void* context, int32_t kind, const unsigned char* bytes, size_t length) {
+  std::string copy(reinterpret_cast<const char*>(bytes), length);
+  json_token_t token{kind, {}};
+  token.value.text = copy.data();
+  return add_token(context, token);
+}
+
+const yajl_callbacks token_callbacks = {
+    [](void* c) { return add_plain(c, JSON_NULL); },
+    [](void* c, int v) {
+      json_token_t t{JSON_BOOLEAN, {}};
+      t.value.boolean = v != 0;
+      return add_token(c, t);
+    },
+    [](void* c, long long v) {
+      json_token_t t{JSON_INTEGER, {}};
+      t.value.integer = v;
+      return add_token(c, t);
+    },
+    [](void* c, double v) {
+      json_token_t t{JSON_DECIMAL, {}};
+      t.value.decimal = v;
+      return add_token(c, t);
+    },
+    nullptr,
+    [](void* c, const unsigned char* b, size_t n) { return add_text(c, JSON_STRING, b, n); },
+    [](void* c) { return add_plain(c, JSON_OBJECT_START); },
+    [](void* c, const unsigned char* b, size_t n) { return add_text(c, JSON_OBJECT_KEY, b, n); },
+    [](void* c) { return add_plain(c, JSON_OBJECT_END); },
+    [](void* c) { return add_plain(c, JSON_ARRAY_START); },
+    [](void* c) { return add_plain(c, JSON_ARRAY_END); },
+};
+
+// The lexer must give exactly what yajl gives when it is fed the input 1024 bytes at a time:
+// the tokens of a chunk are handed out once yajl has taken the whole chunk, and yajl's first
+// refusal drops the tokens of its chunk, prints yajl's verbose text and ends the tokens.
+Lexed lex_chunk_by_chunk(const std::string& text) {
+  Lexed out;
+  std::vector<std::string> chunk_tokens;
+  yajl_handle parser = yajl_alloc(&token_callbacks, nullptr, &chunk_tokens);
+  for (uint64_t at = 0; at < text.size(); at += 1024) {
+    const uint64_t length = std::min<uint64_t>(1024, text.size() - at);
+    chunk_tokens.clear();
+    out.read_at_end = at + length;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + at;
+    if (yajl_parse(parser, bytes, length) != yajl_status_ok) {
+      unsigned char* error = yajl_get_error(parser, 1, nullptr, 0);
+      out.printed = reinterpret_cast<char*>(error) + std::string("\n");
+      yajl_free_error(parser, error);
+      break;
+    }
+    out.tokens.insert(out.tokens.end(), chunk_tokens.begin(), chunk_tokens.end());
+    out.read_at.insert(out.read_at.end(), chunk_tokens.size(), at + length);
+  }
+  yajl_free(parser);
+  return out;
+}
+
+// yajl centres the blank line of its verbose error on the error's offset in what it was handed
+// at once, so an error inside or just after a long token can show that line at another width.
+std::string without_blank_line_width(const std::string& printed) {
+  std::string out;
+  size_t begin = 0;
+  while (begin < printed.size()) {
+    size_t end = printed.find('\n', begin);
+    if (end == std::string::npos) end = printed.size();
+    std::string line = printed.substr(begin, end - begin);
+    out += line.find_first_not_of(' ') == std::string::npos ? "(blank)" : line;
+    out += '\n';
+    begin = end + 1;
+  }
+  return out;
+}
+
+// A string's body of about `length` bytes from a mix of plain bytes, every kind of escape and
+// UTF-8 of two to four bytes, so that each of them meets a chunk's end as the document shifts.
+std::string string_body(size_t length, unsigned seed) {
+  static const char* const parts[] = {"ab", "\\n", "\\\"", "\\\\", "\\/", "\\b\\f\\r\\t", "\\u00e9", "\\u20AC",
+                                      "\\ud83d\\ude00", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "x", " "};
+  std::mt19937 random(seed);
+  std::string out;
+  while (out.size() < length) out += parts[random() % std::size(parts)];
+  return out;
+}
+
+std::string digits(size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count; i++) out += static_cast<char>('1' + i % 9);
+  return out;
+}
+
+std::string blanks(size_t count) { return std::string(count, ' '); }
+
+struct GridCase {
+  const char* label;
+  std::string (*document)(size_t gap);  // the document with a run of `gap` blanks in a place of its own
+  std::vector<size_t> gaps;
+};
+
+const GridCase grid_cases[] = {
+    {"long strings and short tokens",
+     [](size_t gap) {
+       return "[\"" + string_body(2500, 1) + "\\\\\"," + blanks(gap) + "\"" + string_body(1100, 2) +
+              "\", 1, -20, 3.5e1, true, false, null, {}, \"\", {\"k\": 0}]";
+     },
+     {0, 1}},
+    {"dense short tokens",
+     [](size_t gap) {
+       return blanks(gap) +
+              "{\"a\":[0,-0,12,-345,6.75,-0.5e+2,1E-3,8e9,true,false,null,\"s\",\"\\u00e9\",[],{}],\"b\":1}";
+     },
+     {0}},
+    {"long key",
+     [](size_t gap) {
+       return "{\"" + string_body(2000, 3) + "\":" + blanks(gap) + "[null, \"" + string_body(1300, 4) + "\"]}";
+     },
+     {0, 1024}},
+    {"long numbers",
+     [](size_t gap) { return "[" + blanks(gap) + "-0." + digits(2100) + "e+17, 1." + digits(1500) + ", 7]"; },
+     {0, 3}},
+    {"integer too large", [](size_t gap) { return "[1, " + blanks(gap) + digits(1500) + "]"; }, {0}},
+    {"blank run", [](size_t gap) { return "[1," + blanks(3000) + "2," + blanks(gap) + "\"x\"]"; }, {0, 1023}},
+    // The text after the document is checked only in a chunk that is parsed.
+    {"text after the document",
+     [](size_t gap) { return "{\"a\": \"" + string_body(2047, 5) + "\"}" + blanks(gap) + "@"; },
+     {0, 1, 500, 1500}},
+    {"text after a short document", [](size_t gap) { return "\"14\"" + blanks(gap) + "x"; }, {0, 1030}},
+    {"long string after the document",
+     [](size_t gap) { return "1 " + blanks(gap) + "\"" + string_body(2000, 6) + "\""; },
+     {0}},
+    {"long number after the document", [](size_t gap) { return "[]" + blanks(gap) + "-" + digits(2000) + " "; },
+     {0}},
+    // The input ends inside a token: no end-of-input check, no error.
+    {"input ends inside a string", [](size_t gap) { return "[" + blanks(gap) + "\"" + string_body(3000, 7); },
+     {0}},
+    {"input ends inside a number", [](size_t gap) { return "[" + blanks(gap) + "-1." + digits(2000); }, {0}},
+    {"input ends inside a literal",
+     [](size_t gap) { return "[\"" + string_body(1500, 8) + "\", " + blanks(gap) + "fals"; },
+     {0}},
+    // Errors inside a long string, each in a chunk after the one where the string begins.
+    {"invalid byte in a string",
+     [](size_t) { return "[\"" + string_body(1500, 9) + "\xFF" + string_body(1000, 10) + "\"]"; },
+     {0}},
+    {"control byte in a string",
+     [](size_t) { return "[\"" + string_body(1500, 11) + "\x01" + string_body(1000, 12) + "\"]"; },
+     {0}},
+    {"bad escape",
+     [](size_t) { return "[\"" + string_body(1500, 13) + "\\x" + string_body(1000, 14) + "\"]"; },
+     {0}},
+    {"bad hex escape", [](size_t) { return "{\"" + string_body(1500, 15) + "\\u12G4\": 1}"; }, {0}},
+    {"quote inside UTF-8",
+     [](size_t) { return "[\"" + string_body(1500, 16) + "\xE2\x82\"" + string_body(100, 17) + "\"]"; },
+     {0}},
+    // Errors just after long tokens and lexical errors between short ones.
+    {"missing colon after a long key",
+     [](size_t gap) { return "{\"" + string_body(1500, 18) + "\"" + blanks(gap) + "1}"; },
+     {0, 1}},
+    {"a reader fault before a later error",
+     [](size_t gap) {
+       return "{\"system types\": {\"web\": {\"majors\": {\"" + string_body(1500, 19) + "\": 5," + blanks(gap) +
+              "@}}}}";
+     },
+     {0, 1000}},
+    {"digits after a leading zero", [](size_t gap) { return "[1, 0" + digits(1500) + blanks(gap) + "]"; }, {0}},
+    {"long exponents", [](size_t) { return "[1E-" + digits(1200) + ", 2e+" + digits(1100) + "]"; }, {0}},
+    {"bad fraction", [](size_t) { return std::string("[1.e5]"); }, {0}},
+    {"bad exponent", [](size_t) { return std::string("[2, 1e+]"); }, {0}},
+    {"lone minus", [](size_t) { return std::string("[3, -x]"); }, {0}},
+    {"bad literal", [](size_t) { return std::string("[true, nul]"); }, {0}},
+    {"comment", [](size_t) { return std::string("[1] // no"); }, {0}},
+};
+
+// Standard output sent to a file over many runs and read back after each: far cheaper than a
+// capture per run. An expectation that failed meanwhile would print into the file, so callers
+// keep the first difference and report it once the tap is gone.
+class StdoutTap {
+ public:
+  StdoutTap() : file_(tmpfile()) {
+    fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    dup2(fileno(file_), STDOUT_FILENO);
+  }
+  ~StdoutTap() {
+    fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+    fclose(file_);
+  }
+  StdoutTap(const StdoutTap&) = delete;
+  StdoutTap& operator=(const StdoutTap&) = delete;
+
+  // What was printed since the last call.
+  std::string take() {
+    fflush(stdout);
+    std::string out;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = pread(fileno(file_), buffer, sizeof buffer, offset_)) > 0) {
+      out.append(buffer, static_cast<size_t>(got));
+      offset_ += got;
+    }
+    return out;
+  }
+
+ private:
+  FILE* file_;
+  int saved_;
+  off_t offset_ = 0;
+};
+
+// How the lexer's result for text differs from chunk-by-chunk feeding, or "" when it does not.
+std::string compare_with_chunk_by_chunk(const std::string& text, StdoutTap& tap) {
+  const Lexed want = lex_chunk_by_chunk(text);
+  Lexed got = lex_uncaptured(text);
+  got.printed = tap.take();
+  if (got.tokens != want.tokens || got.read_at != want.read_at) {
+    size_t i = 0;
+    while (i < got.tokens.size() && i < want.tokens.size() && got.tokens[i] == want.tokens[i] &&
+           got.read_at[i] == want.read_at[i]) {
+      i++;
+    }
+    auto show = [i](const Lexed& l) {
+      return i < l.tokens.size() ? l.tokens[i].substr(0, 40) + " after " + std::to_string(l.read_at[i]) + " bytes"
+                                 : std::string("no token");
+    };
+    return "token " + std::to_string(i) + ": " + show(got) + ", not " + show(want);
+  }
+  if (got.read_at_end != want.read_at_end) {
+    return "ended after " + std::to_string(got.read_at_end) + " bytes, not " + std::to_string(want.read_at_end);
+  }
+  if (without_blank_line_width(got.printed) != without_blank_line_width(want.printed)) {
+    return "printed \"" + got.printed + "\", not \"" + want.printed + "\"";
+  }
+  return "";
+}
+
+// Each document is shifted by 0 to 1023 leading blanks, so that each of its bytes meets the end
+// of a chunk: same tokens, each handed out with as much of the input read, and the same error.
+TEST(JsonLexer, GivesWhatChunkByChunkFeedingGivesWhereverTheChunksEnd) {
+  const std::string difference = [] {
+    StdoutTap tap;
+    for (const GridCase& c : grid_cases) {
+      for (size_t gap : c.gaps) {
+        const std::string document = c.document(gap);
+        for (size_t shift = 0; shift < 1024; shift++) {
+          std::string found = compare_with_chunk_by_chunk(blanks(shift) + document, tap);
+          if (!found.empty()) {
+            return found + " (" + c.label + ", gap " + std::to_string(gap) + ", shift " +
+                   std::to_string(shift) + ")";
+          }
+        }
+      }
+    }
+    return std::string();
+  }();
+  EXPECT_EQ(difference, "");
+}
+
+// Every byte value after each part of a token that spans chunks, placed as the last byte of a
+// chunk and as the first of the next: the lexer ends the token where yajl does, whether yajl
+// completes it there or refuses the byte.
+TEST(JsonLexer, EveryByteInALongTokenEndsItWhereYajlDoes) {
+  const std::string body = string_body(1500, 20);
+  const std::string plain(1500, 'x');  // with no escape before the one under test
+  const std::string d = digits(1200);
+  const struct {
+    std::string before, after;
+  } contexts[] = {
+      {"[\"" + body, body + "\"]"},
+      {"[\"" + body + "\\", body + "\"]"},
+      {"[\"" + plain + "\\\\", plain + "\"]"},
+      {"[\"" + body + "\\u0", "00\"]"},
+      {"[\"" + body, "\x80\x80\x80" + body + "\"]"},
+      {"[\"" + body + "\xE2", "\x82" + body + "\"]"},
+      {"[\"" + body + "\xF0\x9F\x98", body + "\"]"},
+      {"[\"" + body + "\"", " 1]"},
+      {"[-", d + "]"},
+      {"[0", d + "]"},
+      {"[-" + d, d + " ]"},
+      {"[" + d + ".", d + "]"},
+      {"[" + d + "." + d, d + " ]"},
+      {"[" + d + "e", d + "]"},
+      {"[" + d + "E-", d + "]"},
+      {"[" + d + "e" + d, d + " ]"},
+      {"[\"" + body + "\", t", "ue]"},
+      {"[\"" + body + "\", fals", "]"},
+      {"[\"" + body + "\", nu", "l]"},
+      {"\"" + body + "\"", " " + body},
+  };
+  const std::string difference = [&] {
+    StdoutTap tap;
+    for (const auto& c : contexts) {
+      for (int byte = 0; byte < 256; byte++) {
+        for (size_t at : {1023, 1024}) {
+          const size_t shift = (at + 1024 - c.before.size() % 1024) % 1024;
+          const std::string text = blanks(shift) + c.before + static_cast<char>(byte) + c.after;
+          std::string found = compare_with_chunk_by_chunk(text, tap);
+          if (!found.empty()) {
+            return found + " (byte " + std::to_string(byte) + " in context " + std::to_string(&c - contexts) + ")";
+          }
+        }
+      }
+    }
+    return std::string();
+  }();
+  EXPECT_EQ(difference, "");
 }
 
 TEST(JsonLexer, StringsCopiedBeforeTheirBlockGrowsStayIntact) {

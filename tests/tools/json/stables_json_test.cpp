@@ -192,12 +192,17 @@ TEST(StablesReader, LongDocumentReadsLikeAShortOne) {
 }
 
 TEST(StablesReader, StopsAfterTheClosingBrace) {
-  // Garbage in a chunk that the reader never asks for is never parsed.
-  const std::string doc = "{\"system types\": {}}";
-  Stables s;
-  read(s, doc + std::string(1024 - doc.size(), ' ') + "garbage");
-  EXPECT_EQ(s.result, 0) << s.error();
-  EXPECT_EQ(s.printed, "");
+  // Garbage in a chunk that the reader never asks for is never parsed, also when a long string
+  // ends in the chunk before it.
+  const std::string short_doc = "{\"system types\": {}}";
+  const std::string long_doc =
+      "{\"system types\": {\"web\": {\"majors\": {\"3\": {\"stable\": \"" + std::string(2047, 'x') + "\"}}}}}";
+  for (const std::string& doc : {short_doc, long_doc}) {
+    Stables s;
+    read(s, doc + std::string(1024 - doc.size() % 1024 + 400, ' ') + "garbage");
+    EXPECT_EQ(s.result, 0) << s.error();
+    EXPECT_EQ(s.printed, "");
+  }
 }
 
 TEST(StablesReader, NoStreamReadsAsNoTokens) {
