@@ -167,6 +167,9 @@ void report_parse_error(json_lexer_t* lexer) {
   unsigned char* text = yajl_get_error(lexer->parser, 1, nullptr, 0);
   if (text != nullptr) {
     puts(reinterpret_cast<char*>(text));
+    // Out now: the reader's failure line on standard error follows it, also where both go to
+    // one file and standard output is held in blocks.
+    fflush(stdout);
     yajl_free_error(lexer->parser, text);
   }
 }

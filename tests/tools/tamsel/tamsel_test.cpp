@@ -439,8 +439,8 @@ INSTANTIATE_TEST_SUITE_P(
         SlowReaderCase{"FailureLine", kFiles, R"({"system types": {}})", false, 1, "",
                        "%PSystem type 'web' has no stables\n"},
         SlowReaderCase{"UsageEcho", {"v.bin", "s.json"}, kWebStables, false, 1, "", kWithoutOutput},
-        // Standard output is a pipe, so stdio holds yajl's text until the exit, after the line.
-        SlowReaderCase{"SharedYajlTextAndFailureLine", kFiles, kSyntaxError, true, 1, kStablesFailed + kColonMissing,
+        // yajl's text leaves before the failure line, though standard output is held in blocks.
+        SlowReaderCase{"SharedYajlTextAndFailureLine", kFiles, kSyntaxError, true, 1, kColonMissing + kStablesFailed,
                        ""},
         SlowReaderCase{"SharedUsageEcho", {"v.bin", "s.json"}, kWebStables, true, 1, kWithoutOutput, ""}),
     [](const auto& info) { return std::string(info.param.label); });
