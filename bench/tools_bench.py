@@ -297,7 +297,7 @@ LONG_STRING_MEGABYTES = 8
 
 def bench_tamsel_long_string(args, work, parse_only):
     """tamsel on a document whose one stable is a long string with escapes: a token that spans
-    many of the lexer's pieces. Against yajl given the whole file at once."""
+    many of the lexer's 1024-byte chunks. Against yajl given the whole file at once."""
     data = os.path.join(work, "long-string.json")
     unit = "ab\\n\\u00e9\\\"x"
     with open(data, "w") as out:
