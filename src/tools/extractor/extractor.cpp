@@ -12,6 +12,7 @@
 
 #include "records/archive.h"
 #include "records/version_info.h"
+#include "runtime/failure.h"
 #include "runtime/fs.h"
 #include "runtime/runtime.h"
 #include "runtime/stream.h"

@@ -7,8 +7,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "runtime/failure.h"
 #include "runtime/fs.h"
-#include "runtime/runtime.h"
 
 namespace {
 
