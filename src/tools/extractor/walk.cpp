@@ -10,9 +10,9 @@
 #include "runtime/failure.h"
 #include "runtime/fs.h"
 
-namespace {
-
 const char unable_to_write[] = "Unable to open '%s' for writing\n";
+
+namespace {
 
 // A directory on the way to the files, one of walk_t::levels.
 struct level_t {
@@ -215,9 +215,13 @@ bool walk_is_safe_name(const char* name) {
   }
 }
 
+bool walk_is_image(const struct stat* info, dev_t image_device, ino_t image_inode) {
+  return info->st_dev == image_device && info->st_ino == image_inode;
+}
+
 bool walk_ready_output(int fd, dev_t image_device, ino_t image_inode, bool regular_only) {
   struct stat info;
-  if (fstat(fd, &info) != 0 || (info.st_dev == image_device && info.st_ino == image_inode)) return false;
+  if (fstat(fd, &info) != 0 || walk_is_image(&info, image_device, image_inode)) return false;
   if (!S_ISREG(info.st_mode)) return !regular_only;
   // Only a file that has bytes is truncated: ext4 writes a truncated file out on close.
   return info.st_size == 0 || ftruncate(fd, 0) == 0;
