@@ -55,6 +55,8 @@ void enter_output(walk_t* walk, const char* file) {
   // An empty output joins to names of the working directory's.
   level->fd = open(walk->output[0] != '\0' ? walk->output : ".", level_flags);
   level->end = 0;
+  // Storage from the first level on, so that components.data, which the walk reads directly
+  // (enter_directory, shared_levels), is a text at every depth: "" at the output directory.
   bucket_cstring(&walk->components);
   if (level->fd < 0) exit_refusing_file(walk, file);
 }
