@@ -1,4 +1,5 @@
-// Error, the toolbox's one exception type, and the small owned-string holders.
+// Error, the toolbox's one exception type, the small owned-string holders, and printable, the
+// form in which korrin shows text from outside on one terminal line.
 #pragma once
 
 #include <cstddef>

@@ -12,6 +12,7 @@
 
 #include "records/archive.h"
 #include "records/version_info.h"
+#include "runtime/failure.h"
 #include "runtime/fs.h"
 #include "runtime/runtime.h"
 #include "runtime/stream.h"
@@ -34,12 +35,7 @@ struct archive_state_t {
 };
 archive_state_t archive_state;
 
-bool is_image(const struct stat& info) {
-  return info.st_dev == archive_state.identity.st_dev && info.st_ino == archive_state.identity.st_ino;
-}
-
 const char unable_to_extract[] = "Unable to extract file '%s'\n";
-const char unable_to_write[] = "Unable to open '%s' for writing\n";
 const char unable_to_list[] = "Unable to list files, %s\n";
 
 // The system's text for a failed flush or close; the C library may leave no number behind.
@@ -72,7 +68,10 @@ void extract_files(const char* output) {
 // it is refused, named as the image, before anything is written.
 void refuse_image_as_output(const char* image) {
   struct stat info;
-  if (fstat(STDOUT_FILENO, &info) == 0 && is_image(info)) runtime_exit_failure(unable_to_write, image);
+  const struct stat& identity = archive_state.identity;
+  if (fstat(STDOUT_FILENO, &info) == 0 && walk_is_image(&info, identity.st_dev, identity.st_ino)) {
+    runtime_exit_failure(unable_to_write, image);
+  }
 }
 
 // Output gathered into large writes.

@@ -7,12 +7,12 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "runtime/failure.h"
 #include "runtime/fs.h"
-#include "runtime/runtime.h"
-
-namespace {
 
 const char unable_to_write[] = "Unable to open '%s' for writing\n";
+
+namespace {
 
 // A directory on the way to the files, one of walk_t::levels.
 struct level_t {
@@ -55,6 +55,8 @@ void enter_output(walk_t* walk, const char* file) {
   // An empty output joins to names of the working directory's.
   level->fd = open(walk->output[0] != '\0' ? walk->output : ".", level_flags);
   level->end = 0;
+  // Storage from the first level on, so that components.data, which the walk reads directly
+  // (enter_directory, shared_levels), is a text at every depth: "" at the output directory.
   bucket_cstring(&walk->components);
   if (level->fd < 0) exit_refusing_file(walk, file);
 }
@@ -215,9 +217,13 @@ bool walk_is_safe_name(const char* name) {
   }
 }
 
+bool walk_is_image(const struct stat* info, dev_t image_device, ino_t image_inode) {
+  return info->st_dev == image_device && info->st_ino == image_inode;
+}
+
 bool walk_ready_output(int fd, dev_t image_device, ino_t image_inode, bool regular_only) {
   struct stat info;
-  if (fstat(fd, &info) != 0 || (info.st_dev == image_device && info.st_ino == image_inode)) return false;
+  if (fstat(fd, &info) != 0 || walk_is_image(&info, image_device, image_inode)) return false;
   if (!S_ISREG(info.st_mode)) return !regular_only;
   // Only a file that has bytes is truncated: ext4 writes a truncated file out on close.
   return info.st_size == 0 || ftruncate(fd, 0) == 0;

@@ -29,6 +29,13 @@ struct walk_t {
                            // empty before the first file
 };
 
+// The message of an output that cannot be opened for writing, or that is the image: every file
+// of the walk, the version file, and standard output when it is the image.
+extern const char unable_to_write[];
+
+// Whether info, a file's stat, is of the image, whose device and inode are given.
+bool walk_is_image(const struct stat* info, dev_t image_device, ino_t image_inode);
+
 // Whether name, joined to the output directory, names something strictly below it: no leading
 // separator, no ".." component, and at least one component that is neither empty nor ".".
 bool walk_is_safe_name(const char* name);

@@ -66,16 +66,6 @@ int runtime_sleep(int32_t milliseconds) {
 
 int64_t runtime_getclock() { return static_cast<int64_t>(time(nullptr)) * 1000; }
 
-bucket_t* runtime_append_shown(bucket_t* out, const char* text, shown_style_t style) {
-  if (out == nullptr || text == nullptr) return out;
-  for (const char* at = text; *at != '\0';) {
-    const shown_char_t shown = shown_char(at, style);
-    for (uint32_t i = 0; i < shown.size; i++) bucket_push(out, shown.bytes[i]);
-    at += shown.taken;
-  }
-  return out;
-}
-
 namespace {
 
 // Prefix, message and flush are three calls; any of them failing means the text did not
@@ -104,11 +94,4 @@ int runtime_err(const char* format, ...) {
   int result = write_message(stderr, format, arguments);
   va_end(arguments);
   return result;
-}
-
-void runtime_exit_failure(const char* format, const char* error) {
-  bucket_t shown;
-  bucket_nil(&shown);
-  runtime_err(format, bucket_cstring(runtime_append_shown(&shown, error, SHOWN_ESCAPED)));
-  exit(1);
 }

@@ -8,6 +8,7 @@
 #include "json/stables_json.h"
 #include "json/version_info_json.h"
 #include "records/version_info.h"
+#include "runtime/failure.h"
 #include "runtime/fs.h"
 #include "runtime/runtime.h"
 #include "runtime/stream.h"

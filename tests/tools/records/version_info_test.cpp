@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "records/version_info.h"
-#include "runtime/runtime.h"
+#include "runtime/failure.h"
 #include "tools/support/record_bytes.h"
 
 namespace {
