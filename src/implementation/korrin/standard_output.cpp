@@ -50,17 +50,8 @@ void check_at_exit() {
 }  // namespace
 
 void hold_standard_output() {
-  // fopencookie is glibc's; the BSDs and macOS have funopen for the same.
-  cookie_io_functions_t functions = {nullptr, write_stdout, nullptr, nullptr};
-  FILE* stream = fopencookie(nullptr, "w", functions);
-  if (stream != nullptr) {
-    setvbuf(stream, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
-    stdout = stream;
-  }
-  // Unbuffered as before: each message leaves whole and at once, and an out-of-memory line
-  // needs no buffer. Nothing reports a failure here: there is nowhere left to report it.
-  FILE* waiting_stderr = open_waiting_stream(STDERR_FILENO, _IONBF);
-  if (waiting_stderr != nullptr) stderr = waiting_stderr;
+  // A failure on standard error is not reported: there is nowhere left to report it.
+  wait_on_slow_readers(write_stdout);
   atexit(check_at_exit);
 }
 

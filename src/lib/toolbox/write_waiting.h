@@ -44,19 +44,33 @@ inline size_t write_waiting(int fd, const void* data, size_t size) {
 }
 
 // stdio drops what it holds when a write fails, EAGAIN included, so the wait has to sit below it:
-// a stream over fd whose every write goes through write_waiting. A short write marks the stream
-// failed (ferror) with errno from the write. Buffering as setvbuf's mode says. Null when the
-// stream cannot be made. fopencookie is glibc's; the BSDs and macOS have funopen for the same.
+// a stream over fd whose every write goes through write, by default write_waiting_cookie, which
+// gets fd as its cookie and writes with write_waiting. A short write marks the stream failed
+// (ferror) with errno from the write. Buffering as setvbuf's mode says. Null when the stream
+// cannot be made. fopencookie is glibc's; the BSDs and macOS have funopen for the same.
 inline ssize_t write_waiting_cookie(void* cookie, const char* bytes, size_t size) {
   return static_cast<ssize_t>(write_waiting(static_cast<int>(reinterpret_cast<intptr_t>(cookie)), bytes, size));
 }
 
-inline FILE* open_waiting_stream(int fd, int buffering) {
-  cookie_io_functions_t functions = {nullptr, write_waiting_cookie, nullptr, nullptr};
+inline FILE* open_waiting_stream(int fd, int buffering, cookie_write_function_t* write = write_waiting_cookie) {
+  cookie_io_functions_t functions = {nullptr, write, nullptr, nullptr};
   FILE* stream = fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(fd)), "w", functions);
   if (stream != nullptr && setvbuf(stream, nullptr, buffering, BUFSIZ) != 0) {
     fclose(stream);
     return nullptr;
   }
   return stream;
+}
+
+// A program's start-up: stdout and stderr become waiting streams, buffered as stdio buffers them
+// (standard output by lines at a terminal and in blocks elsewhere, standard error not at all, so
+// that each message leaves whole and at once and an out-of-memory line needs no buffer).
+// write_stdout, when given, writes standard output's bytes in place of write_waiting_cookie, and
+// must wait as it does. Where a stream cannot be made, stdio's own stays.
+// REQUIRES: nothing has been printed yet.
+inline void wait_on_slow_readers(cookie_write_function_t* write_stdout = write_waiting_cookie) {
+  FILE* output = open_waiting_stream(STDOUT_FILENO, isatty(STDOUT_FILENO) == 1 ? _IOLBF : _IOFBF, write_stdout);
+  if (output != nullptr) stdout = output;
+  FILE* error = open_waiting_stream(STDERR_FILENO, _IONBF);
+  if (error != nullptr) stderr = error;
 }

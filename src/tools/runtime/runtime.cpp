@@ -27,25 +27,10 @@ int runtime_guard_std_descriptors(int* unguarded) {
   return 0;
 }
 
-namespace {
-
-// stdio gives up at EAGAIN and drops what it holds, and a parent may leave standard output or
-// error non-blocking; every writer of the tools (runtime_log, the listing, yajl's text, the
-// command-line parser's report) goes through these two variables, so the streams behind them are
-// replaced by ones whose writes wait. Where one cannot be made, the plain stream stays.
-void wait_on_slow_readers() {
-  // Buffered as stdio buffers them: output by lines on a terminal and in blocks elsewhere, error
-  // not at all.
-  FILE* output = open_waiting_stream(STDOUT_FILENO, isatty(STDOUT_FILENO) == 1 ? _IOLBF : _IOFBF);
-  if (output != nullptr) stdout = output;
-  FILE* error = open_waiting_stream(STDERR_FILENO, _IONBF);
-  if (error != nullptr) stderr = error;
-}
-
-}  // namespace
-
 void runtime_start_tool() {
-  // First, so that the guard's own message waits too; it opens no descriptor.
+  // First, so that the guard's own message waits too; it opens no descriptor. Every writer of the
+  // tools (runtime_log, the listing, yajl's text, the parser's report) prints through stdout and
+  // stderr.
   wait_on_slow_readers();
   int unguarded = 0;
   if (runtime_guard_std_descriptors(&unguarded) != 0) {
