@@ -1,3 +1,6 @@
+// The tools' JSON layer over yajl: the lexer, which feeds a stream to yajl's callback parser and
+// hands out its callbacks as tokens, with the scan that finds where a token spanning chunks ends;
+// and the generator, which prints yajl's text through an output stream.
 #include "json/json.h"
 
 #include <stdio.h>
