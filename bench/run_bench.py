@@ -28,7 +28,6 @@ from bench_support import HelpFormatter, built, cannot_run, child, positive, run
 
 import argparse
 import os
-import resource
 import subprocess
 import time
 
