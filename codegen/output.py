@@ -14,6 +14,8 @@ import re
 import secrets
 import stat
 
+from codegen import stopping
+
 REPOSITORY_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 COMMAND = "python3 -m codegen"
@@ -406,21 +408,27 @@ def _replace(path, text):
         mode = stat.S_IMODE(os.stat(path).st_mode)
     except FileNotFoundError:
         mode = None
-    # A name of its own length: one made from path's could pass the longest a name may be.
-    while True:
-        temporary = os.path.join(os.path.dirname(path), LEFTOVER.replace("*", secrets.token_hex(8)))
-        try:
-            descriptor = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o666)
-            break
-        except FileExistsError:
-            continue
+    temporary = None
+    # A signal is only noted until the file is made where the clean-up below removes it.
+    stopping._holding = True
     try:
+        while temporary is None:
+            # A name of its own length: one made from path's could pass the longest a name may be.
+            name = os.path.join(os.path.dirname(path), LEFTOVER.replace("*", secrets.token_hex(8)))
+            with contextlib.suppress(FileExistsError):
+                descriptor = os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o666)
+                temporary = name
+        stopping.release()
         with open(descriptor, "w", encoding="utf-8", newline="") as handle:
             if mode is not None:
                 os.fchmod(handle.fileno(), mode)
             handle.write(text)
         os.replace(temporary, path)
     except BaseException:
-        with contextlib.suppress(OSError):
-            os.remove(temporary)
+        # First, with nothing called before it: the removal is not cut short.
+        stopping._holding = True
+        if temporary is not None:
+            with contextlib.suppress(OSError):
+                os.remove(temporary)
+        stopping.release()
         raise
