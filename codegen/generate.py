@@ -12,8 +12,9 @@ Run from the repository root (python3 <root>/codegen works from anywhere):
 Stale files are never deleted here: they might be hand-written work put in the wrong place. A
 leftover is the generator's own: a .codegen-*.tmp file that a run killed in mid-write left
 beside a generated file. SIGINT, SIGTERM and SIGHUP end a run by that signal, with one line,
-once the file being written is removed. A run holds a lock on the output root for its whole
-length, so that a second run waits for it instead of taking its temporary file for a leftover.
+once the file being written is removed. A run holds a lock on the output root while it reads and
+writes the generated files, so that a second run waits for it instead of taking its temporary
+file for a leftover.
 
 A faulty schema, or a generated file's place in the output tree that cannot take it, ends the
 run with status 2 and one line naming it, before anything is written. A generated file that

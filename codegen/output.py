@@ -303,26 +303,26 @@ def _stale(files, trees, root):
     return sorted(stale), sorted(leftovers)
 
 
-def _check_place(relative, trees, root):
-    """A SchemaError unless the generated file relative is read and written where it says. It must
-    be a plain path inside one of the trees: not absolute, with no empty, "." or ".." step, which
-    normalising would move and a link on the way would lead elsewhere. Its real path must be the
-    real root joined with it: a symbolic link below root could carry a write out of the generated
-    directories or onto another generated file. root itself may be a link."""
-    plain = not os.path.isabs(relative) and os.path.normpath(relative) == relative
-    if not plain or not any(tree.holds(relative) for tree in trees):
-        raise SchemaError("%s is not a plain path inside a generated directory" % relative)
+def _check_places(files, trees, root):
+    """A SchemaError unless each generated file (a path relative to root) is read and written where
+    it says. It must be a plain path inside one of the trees: not absolute, with no empty, "." or
+    ".." step, which normalising would move and a link on the way would lead elsewhere. Its real
+    path must be the real root joined with it: a symbolic link below root could carry a write out
+    of the generated directories or onto another generated file. root itself may be a link."""
     real_root = os.path.realpath(root)
-    if os.path.realpath(os.path.join(root, relative)) != os.path.join(real_root, relative):
-        raise SchemaError("%s leads elsewhere through a symbolic link" % relative)
+    for relative in files:
+        plain = not os.path.isabs(relative) and os.path.normpath(relative) == relative
+        if not plain or not any(tree.holds(relative) for tree in trees):
+            raise SchemaError("%s is not a plain path inside a generated directory" % relative)
+        if os.path.realpath(os.path.join(root, relative)) != os.path.join(real_root, relative):
+            raise SchemaError("%s leads elsewhere through a symbolic link" % relative)
 
 
 def compare(files, trees, root):
     """(differ, missing, stale, leftovers): paths relative to root, each list sorted. Every path is
     checked before any is read, and every file read before anything is written. Called without
     update()'s lock, it would count the temporary files of a run writing at the time as leftovers."""
-    for relative in files:
-        _check_place(relative, trees, root)
+    _check_places(files, trees, root)
     differ = []
     missing = []
     for relative, text in sorted(files.items()):
@@ -357,17 +357,23 @@ def update(files, trees, root, check):
     """compare(); unless check, then writes every file that differs or is missing and removes the
     leftovers. Returns what is still (differ, missing, stale, leftovers). It all happens under a
     lock on root, so that a second run waits for the first instead of taking its temporary files
-    for leftovers, and --check waits for a writing run."""
+    for leftovers, and --check waits for a writing run. Where root does not exist, --check finds
+    every file missing and reads none: a run may make root meanwhile, and what it has half
+    written would be listed."""
     while True:
         with _locked(root, exclusive=not check) as held:
-            differ, missing, stale, leftovers = compare(files, trees, root)
-            if check:
-                return differ, missing, stale, leftovers
-            if held:
+            if not held:
+                _check_places(files, trees, root)
+                if check:
+                    return [], sorted(files), [], []
+            else:
+                differ, missing, stale, leftovers = compare(files, trees, root)
+                if check:
+                    return differ, missing, stale, leftovers
                 remove(leftovers, root)
                 write(files, differ + missing, root)
                 return [], [], stale, []
-        # A new root is made only once nothing is refused, and then compared again under its lock.
+        # A new root is made only once nothing is refused, and then compared under its lock.
         try:
             os.makedirs(root, exist_ok=True)
         except OSError as error:

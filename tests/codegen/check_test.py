@@ -6,7 +6,8 @@ lead a write elsewhere, or anything but a UTF-8 text file where a generated file
 file, or anything but a regular file where an input is read. A write that fails part-way leaves
 every file whole. A run killed in mid-write leaves no file that blocks the next run; a stopping
 signal, wherever it comes, leaves none and ends the run with one line. A second run, or a check,
-waits for the first. Nothing here writes into the source tree."""
+waits for the first, and a check of a missing root lists no half-made tree. Nothing here writes
+into the source tree."""
 
 import hashlib
 import json
@@ -460,6 +461,26 @@ class CheckTest(unittest.TestCase):
 
                 self.assertEqual(run.finish(), (0, ""))
                 self.assertEqual(read(os.path.join(out, relative)), read(os.path.join(self.generated, relative)))
+
+    def test_a_check_of_a_missing_root_lists_no_half_made_tree(self):
+        out = os.path.join(tempfile.mkdtemp(dir=self.scratch), "root")
+        check = PausedRun(self, out, "--check", at="no-root")
+        self.assertEqual(check.reported(), "no-root")
+        # A run makes the root and stops with its first file under its temporary name.
+        writer = PausedRun(self, out)
+        self.assertEqual(writer.reported(), "rename")
+
+        every = sorted(
+            os.path.relpath(os.path.join(parent, name), self.generated).replace(os.sep, "/")
+            for parent, _, names in os.walk(self.generated)
+            for name in names
+        )
+        status, errors = check.finish()
+        self.assertEqual(status, 1)
+        listed = ["missing: " + path for path in every] + ["run python3 -m codegen and commit the result"]
+        self.assertEqual(errors.splitlines(), listed)
+        self.assertEqual(writer.finish(), (0, ""))
+        self.assertEqual(run_codegen(out, "--check"), (0, ""))
 
     def test_a_second_run_waits_for_the_first(self):
         relative = "src/generated/cli/image___tamsel___parser.h"

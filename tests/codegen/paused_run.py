@@ -8,6 +8,7 @@ signals sent during the pause come together as it ends. The points:
     import:MODULE  as MODULE is first imported
     create         once the first temporary file is made
     rename         before the first rename
+    no-root        once the output root is found missing
     end            once codegen's main has returned
 When another run holds the output root's lock, it writes "waiting" before it waits for the lock.
 """
@@ -52,7 +53,12 @@ real_flock = fcntl.flock
 
 
 def open_(path, flags, *arguments, **options):
-    descriptor = real_open(path, flags, *arguments, **options)
+    try:
+        descriptor = real_open(path, flags, *arguments, **options)
+    except FileNotFoundError:
+        if flags & os.O_DIRECTORY:
+            pause("no-root")
+        raise
     if os.path.basename(path).startswith(".codegen-"):
         pause("create")
     return descriptor
