@@ -7,7 +7,8 @@ that a missed target is never mistaken for a broken run nor the other way round.
 and SIGHUP end the children, then the script by the same signal. Importing this module installs
 the handlers, so a script imports it first, with those signals blocked until then: one that comes
 while the rest loads is noted and acted on once run_main starts. run_main ends the script itself,
-so that one that comes until then is acted on too."""
+so that one that comes until then is acted on too. The code generator follows the same pattern
+under the same names (codegen/stopping.py): a change to one belongs in the other."""
 
 import os
 import signal

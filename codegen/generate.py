@@ -12,8 +12,9 @@ Run from the repository root (python3 <root>/codegen works from anywhere):
 Stale files are never deleted here: they might be hand-written work put in the wrong place. A
 leftover is the generator's own: a .codegen-*.tmp file that a run killed in mid-write left
 beside a generated file. SIGINT, SIGTERM and SIGHUP end a run by that signal, with one line,
-once the file being written is removed. A run holds a lock on the output root for its whole
-length, so that a second run waits for it instead of taking its temporary file for a leftover.
+once the file being written is removed. A run holds a lock on the output root while it reads and
+writes the generated files, so that a second run waits for it instead of taking its temporary
+file for a leftover.
 
 A faulty schema, or a generated file's place in the output tree that cannot take it, ends the
 run with status 2 and one line naming it, before anything is written. A generated file that
@@ -22,8 +23,6 @@ text.
 """
 
 import argparse
-import os
-import signal
 import sys
 
 from codegen import cli, messages, records
@@ -31,42 +30,8 @@ from codegen.output import COMMAND, REPOSITORY_ROOT, SchemaError, one_line, upda
 
 GENERATORS = [messages, cli, records]
 
-STOPPING = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
-
-
-class Interrupted(BaseException):
-    """Raised by a stopping signal, so that the file being written is removed on the way out, as
-    it is for any exception."""
-
-    def __init__(self, number):
-        super().__init__(number)
-        self.number = number
-
-
-def _interrupt(number, frame):
-    # Only the first signal raises: a second must not cut short the clean-up the first began.
-    for each in STOPPING:
-        signal.signal(each, signal.SIG_IGN)
-    raise Interrupted(number)
-
 
 def main(argv=None):
-    # A signal that was ignored when the run began (nohup, a background job) stays ignored.
-    for number in STOPPING:
-        if signal.getsignal(number) != signal.SIG_IGN:
-            signal.signal(number, _interrupt)
-    try:
-        return _run(argv)
-    except Interrupted as interrupted:
-        name = signal.Signals(interrupted.number).name
-        print("codegen: stopped by %s" % name, file=sys.stderr, flush=True)
-        # Ended by the signal itself, as the default action would have, for the caller to see.
-        signal.signal(interrupted.number, signal.SIG_DFL)
-        os.kill(os.getpid(), interrupted.number)
-        return 128 + interrupted.number
-
-
-def _run(argv):
     parser = argparse.ArgumentParser(
         prog="python3 -m codegen", description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter
     )

@@ -14,6 +14,8 @@ import re
 import secrets
 import stat
 
+from codegen import stopping
+
 REPOSITORY_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 COMMAND = "python3 -m codegen"
@@ -301,26 +303,26 @@ def _stale(files, trees, root):
     return sorted(stale), sorted(leftovers)
 
 
-def _check_place(relative, trees, root):
-    """A SchemaError unless the generated file relative is read and written where it says. It must
-    be a plain path inside one of the trees: not absolute, with no empty, "." or ".." step, which
-    normalising would move and a link on the way would lead elsewhere. Its real path must be the
-    real root joined with it: a symbolic link below root could carry a write out of the generated
-    directories or onto another generated file. root itself may be a link."""
-    plain = not os.path.isabs(relative) and os.path.normpath(relative) == relative
-    if not plain or not any(tree.holds(relative) for tree in trees):
-        raise SchemaError("%s is not a plain path inside a generated directory" % relative)
+def _check_places(files, trees, root):
+    """A SchemaError unless each generated file (a path relative to root) is read and written where
+    it says. It must be a plain path inside one of the trees: not absolute, with no empty, "." or
+    ".." step, which normalising would move and a link on the way would lead elsewhere. Its real
+    path must be the real root joined with it: a symbolic link below root could carry a write out
+    of the generated directories or onto another generated file. root itself may be a link."""
     real_root = os.path.realpath(root)
-    if os.path.realpath(os.path.join(root, relative)) != os.path.join(real_root, relative):
-        raise SchemaError("%s leads elsewhere through a symbolic link" % relative)
+    for relative in files:
+        plain = not os.path.isabs(relative) and os.path.normpath(relative) == relative
+        if not plain or not any(tree.holds(relative) for tree in trees):
+            raise SchemaError("%s is not a plain path inside a generated directory" % relative)
+        if os.path.realpath(os.path.join(root, relative)) != os.path.join(real_root, relative):
+            raise SchemaError("%s leads elsewhere through a symbolic link" % relative)
 
 
 def compare(files, trees, root):
     """(differ, missing, stale, leftovers): paths relative to root, each list sorted. Every path is
     checked before any is read, and every file read before anything is written. Called without
     update()'s lock, it would count the temporary files of a run writing at the time as leftovers."""
-    for relative in files:
-        _check_place(relative, trees, root)
+    _check_places(files, trees, root)
     differ = []
     missing = []
     for relative, text in sorted(files.items()):
@@ -355,17 +357,23 @@ def update(files, trees, root, check):
     """compare(); unless check, then writes every file that differs or is missing and removes the
     leftovers. Returns what is still (differ, missing, stale, leftovers). It all happens under a
     lock on root, so that a second run waits for the first instead of taking its temporary files
-    for leftovers, and --check waits for a writing run."""
+    for leftovers, and --check waits for a writing run. Where root does not exist, --check finds
+    every file missing and reads none: a run may make root meanwhile, and what it has half
+    written would be listed."""
     while True:
         with _locked(root, exclusive=not check) as held:
-            differ, missing, stale, leftovers = compare(files, trees, root)
-            if check:
-                return differ, missing, stale, leftovers
-            if held:
+            if not held:
+                _check_places(files, trees, root)
+                if check:
+                    return [], sorted(files), [], []
+            else:
+                differ, missing, stale, leftovers = compare(files, trees, root)
+                if check:
+                    return differ, missing, stale, leftovers
                 remove(leftovers, root)
                 write(files, differ + missing, root)
                 return [], [], stale, []
-        # A new root is made only once nothing is refused, and then compared again under its lock.
+        # A new root is made only once nothing is refused, and then compared under its lock.
         try:
             os.makedirs(root, exist_ok=True)
         except OSError as error:
@@ -406,21 +414,27 @@ def _replace(path, text):
         mode = stat.S_IMODE(os.stat(path).st_mode)
     except FileNotFoundError:
         mode = None
-    # A name of its own length: one made from path's could pass the longest a name may be.
-    while True:
-        temporary = os.path.join(os.path.dirname(path), LEFTOVER.replace("*", secrets.token_hex(8)))
-        try:
-            descriptor = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o666)
-            break
-        except FileExistsError:
-            continue
+    temporary = None
+    # A signal is only noted until the file is made where the clean-up below removes it.
+    stopping._holding = True
     try:
+        while temporary is None:
+            # A name of its own length: one made from path's could pass the longest a name may be.
+            name = os.path.join(os.path.dirname(path), LEFTOVER.replace("*", secrets.token_hex(8)))
+            with contextlib.suppress(FileExistsError):
+                descriptor = os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o666)
+                temporary = name
+        stopping.release()
         with open(descriptor, "w", encoding="utf-8", newline="") as handle:
             if mode is not None:
                 os.fchmod(handle.fileno(), mode)
             handle.write(text)
         os.replace(temporary, path)
     except BaseException:
-        with contextlib.suppress(OSError):
-            os.remove(temporary)
+        # First, with nothing called before it: the removal is not cut short.
+        stopping._holding = True
+        if temporary is not None:
+            with contextlib.suppress(OSError):
+                os.remove(temporary)
+        stopping.release()
         raise

@@ -4,8 +4,10 @@ A faulty schema, in a copy of the generator, must be named with its path and end
 status 2 before anything is written, and so must a symbolic link below the output root that would
 lead a write elsewhere, or anything but a UTF-8 text file where a generated file belongs, naming the
 file, or anything but a regular file where an input is read. A write that fails part-way leaves
-every file whole. A run stopped in mid-write, by any signal, leaves no file that blocks the next
-run, and a second run waits for the first. Nothing here writes into the source tree."""
+every file whole. A run killed in mid-write leaves no file that blocks the next run; a stopping
+signal, wherever it comes, leaves none and ends the run with one line. A second run, or a check,
+waits for the first, and a check of a missing root lists no half-made tree. Nothing here writes
+into the source tree."""
 
 import hashlib
 import json
@@ -91,18 +93,25 @@ def default_signals():
 
 
 class PausedRun:
-    """A codegen run on out that stops before its first rename until resumed (see paused_run.py)."""
+    """A codegen run on out that stops at a point until resumed (see paused_run.py): by default
+    before its first rename. ignored: signals ignored when it starts."""
 
-    def __init__(self, test, out, *arguments):
+    def __init__(self, test, out, *arguments, at="rename", ignored=()):
         report, report_end = os.pipe()
         resume_end, self.resume_end = os.pipe()
+
+        def start_signals():
+            default_signals()
+            for number in ignored:
+                signal.signal(number, signal.SIG_IGN)
+
         self.process = subprocess.Popen(
-            [sys.executable, "-B", PAUSED_RUN, str(report_end), str(resume_end), "--out", out, *arguments],
+            [sys.executable, "-B", PAUSED_RUN, str(report_end), str(resume_end), at, "--out", out, *arguments],
             cwd=REPOSITORY,
             stderr=subprocess.PIPE,
             text=True,
             pass_fds=(report_end, resume_end),
-            preexec_fn=default_signals,
+            preexec_fn=start_signals,
         )
         os.close(report_end)
         os.close(resume_end)
@@ -380,7 +389,7 @@ class CheckTest(unittest.TestCase):
             with self.subTest(relative=relative):
                 out = self.edited_copy(relative)
                 run = PausedRun(self, out)
-                self.assertEqual(run.reported(), "writing")
+                self.assertEqual(run.reported(), "rename")
                 run.process.kill()
                 self.assertEqual(run.finish(), (-signal.SIGKILL, ""))
                 left = leftovers(out)
@@ -409,12 +418,69 @@ class CheckTest(unittest.TestCase):
                 out = self.edited_copy(relative)
                 edited = read(os.path.join(out, relative))
                 run = PausedRun(self, out)
-                self.assertEqual(run.reported(), "writing")
+                self.assertEqual(run.reported(), "rename")
                 run.process.send_signal(number)
 
                 self.assertEqual(run.finish(), (-number, "codegen: stopped by %s\n" % number.name))
                 self.assertEqual(leftovers(out), [])
                 self.assertEqual(read(os.path.join(out, relative)), edited)
+
+    def test_a_signal_anywhere_in_a_run_ends_it_with_one_line_and_no_leftover(self):
+        relative = TAMSEL_HEADER
+        # (case, where the run pauses while the signals are sent, the signals, the one acted on)
+        cases = [
+            ("as the generator starts to load", "import:signal", [signal.SIGINT], signal.SIGINT),
+            ("as its own modules load", "import:codegen.output", [signal.SIGINT], signal.SIGINT),
+            ("as the temporary file is made", "create", [signal.SIGTERM], signal.SIGTERM),
+            # Together, the lowest number acts, as Python runs the handlers.
+            ("two together", "rename", [signal.SIGTERM, signal.SIGINT], signal.SIGINT),
+            ("after every file is whole", "end", [signal.SIGHUP], signal.SIGHUP),
+        ]
+        for case, point, sent, number in cases:
+            with self.subTest(case):
+                out = self.edited_copy(relative)
+                before = read(os.path.join(out, relative))
+                run = PausedRun(self, out, at=point)
+                self.assertEqual(run.reported(), point)
+                for each in sent:
+                    run.process.send_signal(each)
+
+                self.assertEqual(run.finish(), (-number, "codegen: stopped by %s\n" % number.name))
+                self.assertEqual(leftovers(out), [])
+                after = read(os.path.join(self.generated, relative)) if point == "end" else before
+                self.assertEqual(read(os.path.join(out, relative)), after)
+
+    def test_a_signal_ignored_when_the_run_begins_stays_ignored(self):
+        relative = TAMSEL_HEADER
+        for point in ("import:signal", "rename"):
+            with self.subTest(point=point):
+                out = self.edited_copy(relative)
+                run = PausedRun(self, out, at=point, ignored=(signal.SIGHUP,))
+                self.assertEqual(run.reported(), point)
+                run.process.send_signal(signal.SIGHUP)
+
+                self.assertEqual(run.finish(), (0, ""))
+                self.assertEqual(read(os.path.join(out, relative)), read(os.path.join(self.generated, relative)))
+
+    def test_a_check_of_a_missing_root_lists_no_half_made_tree(self):
+        out = os.path.join(tempfile.mkdtemp(dir=self.scratch), "root")
+        check = PausedRun(self, out, "--check", at="no-root")
+        self.assertEqual(check.reported(), "no-root")
+        # A run makes the root and stops with its first file under its temporary name.
+        writer = PausedRun(self, out)
+        self.assertEqual(writer.reported(), "rename")
+
+        every = sorted(
+            os.path.relpath(os.path.join(parent, name), self.generated).replace(os.sep, "/")
+            for parent, _, names in os.walk(self.generated)
+            for name in names
+        )
+        status, errors = check.finish()
+        self.assertEqual(status, 1)
+        listed = ["missing: " + path for path in every] + ["run python3 -m codegen and commit the result"]
+        self.assertEqual(errors.splitlines(), listed)
+        self.assertEqual(writer.finish(), (0, ""))
+        self.assertEqual(run_codegen(out, "--check"), (0, ""))
 
     def test_a_second_run_waits_for_the_first(self):
         relative = "src/generated/cli/image___tamsel___parser.h"
@@ -422,7 +488,7 @@ class CheckTest(unittest.TestCase):
             with self.subTest(arguments=arguments):
                 out = self.edited_copy(relative)
                 first = PausedRun(self, out)
-                self.assertEqual(first.reported(), "writing")
+                self.assertEqual(first.reported(), "rename")
                 # Without waiting, it would take the first run's temporary file for a leftover.
                 second = PausedRun(self, out, *arguments)
                 second.resume()
