@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "korrin/display.h"
 #include "support/capture.h"
@@ -46,6 +48,23 @@ TEST_F(DisplayState, RenameLongerThanTheRoomIsCut) {
 
 // Characters of 2, 3 and 4 bytes, which a cut must keep whole or leave out.
 const std::string kMultiByteCharacters[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+
+// The prompt shows the name as kept: with the character at every offset around the end of the
+// room, none is left in part, a C1 pair neither.
+TEST_F(DisplayState, RenameIsCutBetweenShownCharacters) {
+  const size_t room = kStackNameRoom - 1;
+  std::vector<std::string> characters(std::begin(kMultiByteCharacters), std::end(kMultiByteCharacters));
+  characters.push_back("\xC2\x9B");
+  for (const std::string& character : characters) {
+    for (size_t before = room - 5; before <= room; ++before) {
+      const std::string name = std::string(before, 'n') + character + "tail";
+      apply([&name](InfoRoot info) { info.setto_rename__type().set_name(name.c_str()); }, &cache_);
+      const size_t kept = before + character.size() <= room ? room : before;
+      EXPECT_EQ(std::string(cache_.name), name.substr(0, kept))
+          << testing::PrintToString(character) << " after " << before;
+    }
+  }
+}
 
 // The job line's type text shares 1,023 bytes with "proxy '"; a longer name is cut there, and
 // with the character at every offset around the cut, none is left in part.
