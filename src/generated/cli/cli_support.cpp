@@ -21,13 +21,14 @@ void cli_parse_prologue(int argc, const char* const* argv, cli_document_f docume
 namespace {
 
 // Writes argument with its control characters as escapes (shown_text.h), so that an argument can
-// neither move the cursor nor start a line of its own. Returns the columns written.
+// neither move the cursor nor start a line of its own. Returns the terminal columns written, so
+// that the caret stands under the same character whatever its bytes.
 uint64_t cli_echo(const char* argument) {
   uint64_t columns = 0;
   for (const char* at = argument; *at != '\0';) {
     const shown_char_t shown = shown_char(at, SHOWN_ESCAPED);
     fwrite(shown.bytes, 1, shown.size, stderr);
-    columns += shown.size;
+    columns += shown.columns;
     at += shown.taken;
   }
   return columns;

@@ -17,9 +17,10 @@ typedef int (*cli_document_f)(void);
 void cli_parse_prologue(int argc, const char* const* argv, cli_document_f document);
 
 // Prints the report for a failure at arguments[cursor]: the message, the whole argument vector
-// (each control character shown as an escape, shown_text.h) and a caret under the first byte of
-// arguments[cursor] as shown (one blank column past the echoed line
-// when cursor == count), then the usage text through document. Returns what document returned.
+// (each control character shown as an escape, shown_text.h) and a caret under the first shown
+// character of arguments[cursor], counting terminal columns, not bytes (one blank column past the
+// echoed line when cursor == count), then the usage text through document. Returns what document
+// returned.
 // REQUIRES: cursor <= count, and arguments holds count entries.
 int cli_report(const char* const* arguments, uint64_t count, uint64_t cursor, const char* message,
                cli_document_f document);

@@ -29,7 +29,8 @@ enum : uint32_t {
   stack_state_shutdown = 4,
 };
 
-// Room of cache_t::name, terminator included; a longer announced name is cut.
+// Room of cache_t::name, terminator included; a longer announced name is cut between two shown
+// characters (shown_text.h).
 constexpr uint32_t kStackNameRoom = 1024;
 // Time-out of each wait for incoming messages on an upgraded connection.
 constexpr uint32_t kPollMilliseconds = 250;

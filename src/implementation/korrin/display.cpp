@@ -6,6 +6,7 @@
 #include <string>
 
 #include "toolbox/basic_types.h"
+#include "toolbox/shown_text.h"
 
 namespace korrin {
 
@@ -47,8 +48,18 @@ void show_log_record(Clog_record record, const cache_t* cache) {
 }
 
 void apply_rename(Crename rename, cache_t* cache) {
-  // A name beyond the prompt's room is cut rather than refused: the stack stays usable.
-  snprintf(cache->name, sizeof(cache->name), "%s", rename.get_name());
+  // A name beyond the prompt's room is cut rather than refused: the stack stays usable. The cut
+  // falls between two shown characters, so that the prompt never ends in half of a UTF-8
+  // character or of a C1 pair.
+  const char* name = rename.get_name();
+  size_t length = 0;
+  while (name[length] != '\0') {
+    const uint32_t taken = shown_char(name + length, SHOWN_ESCAPED).taken;
+    if (taken > sizeof(cache->name) - 1 - length) break;
+    length += taken;
+  }
+  memcpy(cache->name, name, length);
+  cache->name[length] = '\0';
 }
 
 void show_job(Cjob job, const cache_t* cache) {

@@ -61,7 +61,7 @@ struct ByteArrayComparator {
 // server, a file, the command line) passes through this before korrin prints it, so that it can
 // neither move the cursor, recolour, retitle nor start a line of its own. At most limit bytes:
 // the result ends before the first shown character that would not fit whole, so a cut never
-// leaves half an escape. REQUIRES: text is not null.
+// leaves half an escape or half a UTF-8 character. REQUIRES: text is not null.
 std::string printable(const char* text, shown_style_t style = SHOWN_ESCAPED, size_t limit = SIZE_MAX);
 
 // An owned, NUL-terminated byte string; empty holds null.

@@ -108,11 +108,16 @@ const Case kCases[] = {
             " ./korrin 10.0.0.1 7000 lst web",
             "                            ^")},
     // Control characters, C1 (U+009B) among them, are echoed as escapes; the caret counts their
-    // width. U+00A9 stays as it is.
+    // width. U+00A9 stays as it is, one column wide.
     {"EchoesControlCharactersAsEscapes", {"10.0.0.1", "7000", "l\xc2\x9bst\x01\xc2\xa9", "web"}, 1,
      report(kChoiceInvalid,
             " ./korrin 10.0.0.1 7000 l\\302\\233st\\001\xc2\xa9 web",
-            "                                          ^")},
+            "                                         ^")},
+    // The caret counts a column per character, not per byte: it stands where it would after eEu.
+    {"CaretCountsCharactersNotBytes", {"10.0.0.1", "7000", "\xc3\xa9\xe2\x82\xac\xc3\xbc", "web"}, 1,
+     report(kChoiceInvalid,
+            " ./korrin 10.0.0.1 7000 \xc3\xa9\xe2\x82\xac\xc3\xbc web",
+            "                            ^")},
     {"ChoiceIsCaseSensitive", {"10.0.0.1", "7000", "LIST"}, 1,
      report(kChoiceInvalid,
             " ./korrin 10.0.0.1 7000 LIST",

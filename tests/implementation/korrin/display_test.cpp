@@ -1,12 +1,15 @@
-// The display rules in process: the state they keep whatever the options, and the time text of
-// log records at the edges of the calendar.
+// The display rules in process: the state they keep whatever the options, where they cut a long
+// name, and the time text of log records at the edges of the calendar.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "korrin/display.h"
+#include "support/capture.h"
 #include "toolbox/basic_types.h"
 
 namespace korrin {
@@ -41,6 +44,52 @@ TEST_F(DisplayState, RenameLongerThanTheRoomIsCut) {
   EXPECT_EQ(std::string(cache_.name), name.substr(0, kStackNameRoom - 1));
   apply([](InfoRoot info) { info.setto_rename__type().set_name("web"); }, &cache_);
   EXPECT_STREQ(cache_.name, "web");
+}
+
+// Characters of 2, 3 and 4 bytes, which a cut must keep whole or leave out.
+const std::string kMultiByteCharacters[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+
+// The prompt shows the name as kept: with the character at every offset around the end of the
+// room, none is left in part, a C1 pair neither.
+TEST_F(DisplayState, RenameIsCutBetweenShownCharacters) {
+  const size_t room = kStackNameRoom - 1;
+  std::vector<std::string> characters(std::begin(kMultiByteCharacters), std::end(kMultiByteCharacters));
+  characters.push_back("\xC2\x9B");
+  for (const std::string& character : characters) {
+    for (size_t before = room - 5; before <= room; ++before) {
+      const std::string name = std::string(before, 'n') + character + "tail";
+      apply([&name](InfoRoot info) { info.setto_rename__type().set_name(name.c_str()); }, &cache_);
+      const size_t kept = before + character.size() <= room ? room : before;
+      EXPECT_EQ(std::string(cache_.name), name.substr(0, kept))
+          << testing::PrintToString(character) << " after " << before;
+    }
+  }
+}
+
+// The job line's type text shares 1,023 bytes with "proxy '"; a longer name is cut there, and
+// with the character at every offset around the cut, none is left in part.
+TEST_F(DisplayState, JobTypeIsCutBetweenShownCharacters) {
+  options_ = make_options(false);
+  const size_t room = 1023 - strlen("proxy '");
+  for (const std::string& character : kMultiByteCharacters) {
+    for (size_t before = room - 5; before <= room; ++before) {
+      const std::string name = std::string(before, 'p') + character + std::string(8, 'q');
+      test_support::Capture out(stdout);
+      apply(
+          [&name](InfoRoot info) {
+            object_msg::Write::Cjob job = info.setto_status__type().setto_job__source();
+            job.setto_builtin__runtime();
+            job.setto_running__state();
+            job.setto_proxy__type().set_name(name.c_str());
+          },
+          &cache_);
+      fflush(stdout);
+      const size_t kept = before + character.size() <= room ? room : before;
+      EXPECT_EQ(out.text(), "State-change>\033[1m proxy '" + name.substr(0, kept) +
+                                " state:running  version:<builtin>\033[0m\n")
+          << testing::PrintToString(character) << " after " << before;
+    }
+  }
 }
 
 TEST_F(DisplayState, StackStatusesChangeTheStateWithoutAnyLine) {

@@ -100,11 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
                         report("superfluous command line argument(s)", " ./extractor list a.img x",
                                "                        ^")},
         // The echo shows control characters, C1 (U+009B) among them, as escapes; the caret counts
-        // the escapes' width. U+00A9 stays as it is.
+        // the escapes' width. U+00A9 stays as it is, one column wide.
         CommandLineCase{"SuperfluousAfterControlBytes", {"list", "a\x1b[2J\rb\n\xc2\x9b\xc2\xa9", "x\\y"}, 1,
                         report("superfluous command line argument(s)",
                                " ./extractor list a\\033[2J\\rb\\n\\302\\233\xc2\xa9 x\\\\y",
-                               "                                          ^")},
+                               "                                         ^")},
         CommandLineCase{"UnknownOperationWithControlBytes", {"\x1b[31mshow\x7f", "a.img"}, 1,
                         report("invalid value for choice 'operation'", " ./extractor \\033[31mshow\\177 a.img",
                                "                              ^")}),
