@@ -22,6 +22,7 @@
 #include "korrin_usage.h"
 #include "session.h"
 #include "support/command_line_report.h"
+#include "support/probes.h"
 
 namespace korrin_test {
 namespace {
@@ -296,17 +297,12 @@ INSTANTIATE_TEST_SUITE_P(Korrin, EnvironmentTest, ::testing::ValuesIn(environmen
 
 // What a reader that has not read yet leaves in the pipe: the pipe is cut to this one page and
 // filled before korrin starts, so that korrin's first write there finds it full.
-const std::string kUnread(4096, '#');
+constexpr char kUnreadByte = '#';
+const std::string kUnread(test_support::kPipePage, kUnreadByte);
 
 // Which pipe is read slowly. one_file: standard error is standard output (2>&1), one open file
 // whose O_NONBLOCK both share.
 enum class Slow { stdout_pipe, stderr_pipe, one_file };
-
-void leave_unread(int fd) {
-  if (fcntl(fd, F_SETPIPE_SZ, static_cast<int>(kUnread.size())) < 0) _exit(126);
-  non_blocking(fd);
-  if (write(fd, kUnread.data(), kUnread.size()) != static_cast<ssize_t>(kUnread.size())) _exit(126);
-}
 
 // Long enough that the file system refuses each name, numbered so that a lost line shows.
 std::string refused_name(int index) {
@@ -431,7 +427,9 @@ TEST_P(SlowReaderTest, EveryByteArrives) {
   options.in_child = [&c] {
     if (c.also != nullptr) c.also();
     if (c.slow == Slow::one_file) dup2(STDOUT_FILENO, STDERR_FILENO);
-    leave_unread(c.slow == Slow::stderr_pipe ? STDERR_FILENO : STDOUT_FILENO);
+    if (!test_support::fill_one_page_pipe(c.slow == Slow::stderr_pipe ? STDERR_FILENO : STDOUT_FILENO, kUnreadByte)) {
+      _exit(126);
+    }
   };
   test_support::Subprocess korrin(command, options);
   // What it reads of kUnread meanwhile is gone before the pipe fills again: korrin's output in
