@@ -364,6 +364,26 @@ std::string sigint_in_the_cut_object(test_support::Subprocess& korrin) {
   return filler;
 }
 
+// After first, a SIGINT that korrin took and whose line waits for a reader that never comes, a
+// second SIGINT. Returns what first put on the slow pipe.
+std::string sigint_again(test_support::Subprocess& korrin, const std::string& first) {
+  // Only the handler waits without a time-out here. A second SIGINT sent before the handler ran
+  // would merge into the first.
+  EXPECT_TRUE(wait_until_polling_without_timeout(korrin.pid()));
+  korrin.send_signal(SIGINT);
+  // Nothing is read meanwhile, so only the second SIGINT can end it.
+  EXPECT_TRUE(wait_until_ended(korrin.pid()));
+  return first;
+}
+
+std::string two_sigints_in_the_cut_object(test_support::Subprocess& korrin) {
+  return sigint_again(korrin, sigint_in_the_cut_object(korrin));
+}
+
+std::string two_sigints_when_reading(test_support::Subprocess& korrin) {
+  return sigint_again(korrin, sigint_when_reading(korrin));
+}
+
 struct SlowReaderCase {
   const char* label;
   Slow slow;
@@ -373,7 +393,7 @@ struct SlowReaderCase {
   std::string input;                   // typed at the start; then standard input is closed
   // Instead, while korrin runs: returns what it put on the slow pipe besides kUnread.
   std::string (*meanwhile)(test_support::Subprocess&);
-  int status;
+  int status;       // exit status, or minus the signal that ended korrin
   std::string out;  // without the test's own bytes
   std::string err;  // one_file: the lines that go into the shared output
 };
@@ -401,6 +421,11 @@ const std::vector<SlowReaderCase>& slow_reader_cases() {
       {"SigintInAnObjectOnSlowStderr", Slow::stderr_pipe, nullptr, {"127.0.0.1", kPort, "select", "web"},
        cut_object_session, "", sigint_in_the_cut_object, 1, kStart + kCutNotice,
        "Object 'cut.bin' not written: interrupted\n"},
+      // A second SIGINT ends the wait for a reader that never comes.
+      {"SecondSigintInAnObjectOnSlowStderr", Slow::stderr_pipe, nullptr, {"127.0.0.1", kPort, "select", "web"},
+       cut_object_session, "", two_sigints_in_the_cut_object, -SIGINT, kStart + kCutNotice, ""},
+      {"SecondSigintAfterDevFullOnSlowStderr", Slow::stderr_pipe, stdout_to_dev_full,
+       {"127.0.0.1", kPort, "select", "web"}, shell_session, "", two_sigints_when_reading, -SIGINT, "", ""},
       {"SigintAfterDevFullOnSlowStderr", Slow::stderr_pipe, stdout_to_dev_full, {"127.0.0.1", kPort, "select", "web"},
        shell_session, "", sigint_when_reading, 1, "", stdout_failed("No space left on device")},
   };
@@ -409,10 +434,11 @@ const std::vector<SlowReaderCase>& slow_reader_cases() {
 
 class SlowReaderTest : public ::testing::TestWithParam<SlowReaderCase> {};
 
-// Every byte arrives, in order, and the status is what it would be with a reader that keeps up.
-// Once the input is typed and the row's meanwhile done, the test reads nothing until korrin waits
-// for a full pipe or has ended. Korrin meets the pipe full either way: nothing read the filler
-// before, or what it writes after is far more than the pipe holds.
+// Every byte arrives, in order, and the status is what it would be with a reader that keeps up;
+// only a second SIGINT ends korrin before its line is out. Once the input is typed and the row's
+// meanwhile done, the test reads nothing until korrin waits for a full pipe or has ended. Korrin
+// meets the pipe full either way: nothing read the filler before, or what it writes after is far
+// more than the pipe holds.
 TEST_P(SlowReaderTest, EveryByteArrives) {
   const SlowReaderCase& c = GetParam();
   test_support::TempDir work;
@@ -443,8 +469,7 @@ TEST_P(SlowReaderTest, EveryByteArrives) {
   server.finish();
 
   ASSERT_FALSE(result.timed_out);
-  ASSERT_TRUE(result.exited) << "ended by signal " << result.status;
-  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.exited ? result.status : -result.status, c.status);
   std::string& slow = c.slow == Slow::stderr_pipe ? result.err : result.out;
   ASSERT_EQ(slow.compare(0, unread.size(), unread), 0) << slow.substr(0, 200);
   slow.erase(0, unread.size());
