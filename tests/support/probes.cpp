@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -52,6 +53,15 @@ CaughtSignal::CaughtSignal(int signal_number, void (*handler)(int)) : signal_num
 
 CaughtSignal::~CaughtSignal() {
   if (installed_) sigaction(signal_number_, &previous_, nullptr);
+}
+
+bool fill_one_page_pipe(int fd, char filler) {
+  if (fcntl(fd, F_SETPIPE_SZ, static_cast<int>(kPipePage)) != static_cast<int>(kPipePage)) return false;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+  char page[kPipePage];
+  memset(page, filler, sizeof page);
+  return write(fd, page, sizeof page) == static_cast<ssize_t>(sizeof page);
 }
 
 }  // namespace test_support

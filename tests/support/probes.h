@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -48,5 +49,14 @@ class CaughtSignal {
   struct sigaction previous_;
   bool installed_;
 };
+
+// What a pipe cut to its smallest holds: one page, 4 KiB on the machines the tests run on.
+inline constexpr size_t kPipePage = 4096;
+
+// Leaves fd, the writing end of an empty pipe, as a parent may leave the pipe of a reader that has
+// not read yet: non-blocking, cut to kPipePage bytes and holding that many bytes of filler, so that
+// the next write there fails with EAGAIN until the reader takes some. Only fcntl and write, so safe
+// in ProcessOptions::in_child. False when fd is no pipe or cannot be cut to one page.
+bool fill_one_page_pipe(int fd, char filler);
 
 }  // namespace test_support

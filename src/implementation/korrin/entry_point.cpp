@@ -40,11 +40,26 @@ size_t interrupted_length = 0;
 std::atomic<bool> object_open{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the SIGINT handler reads object_open");
 
+// Called by the handler before it waits for a standard error that may never take its line: a
+// second SIGINT then ends the program as if there were no handler. The default comes first, so
+// that a SIGINT let in does not run the handler again.
+void let_next_sigint_end() {
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(SIGINT, &default_action, nullptr);
+  sigset_t sigint;
+  sigemptyset(&sigint);
+  sigaddset(&sigint, SIGINT);
+  sigprocmask(SIG_UNBLOCK, &sigint, nullptr);
+}
+
 // A failed write on standard output fails the run on this way out too.
 [[noreturn]] void end_at_sigint(int status) {
   size_t length = 0;
   const char* failure = standard_output_failure(&length);
   if (failure != nullptr) {
+    let_next_sigint_end();
     write_waiting(STDERR_FILENO, failure, length);
     status = 1;
   }
@@ -53,9 +68,11 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the SIGINT handler reads 
 
 // Touches only volatile sig_atomic_t objects, the lock-free object_open, and the object's line
 // once object_open says that it is complete; writes with write_waiting (write and poll, so that a
-// slow reader gets the line) and ends with _exit, all safe in a handler.
+// slow reader gets the line), sets SIGINT's action and mask, and ends with _exit, all safe in a
+// handler.
 void on_sigint(int) {
   if (object_open.load(std::memory_order_acquire)) {
+    let_next_sigint_end();
     write_waiting(STDERR_FILENO, interrupted_text, interrupted_length);
     end_at_sigint(1);
   }

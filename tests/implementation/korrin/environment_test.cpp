@@ -22,6 +22,7 @@
 #include "korrin_usage.h"
 #include "session.h"
 #include "support/command_line_report.h"
+#include "support/probes.h"
 
 namespace korrin_test {
 namespace {
@@ -296,17 +297,12 @@ INSTANTIATE_TEST_SUITE_P(Korrin, EnvironmentTest, ::testing::ValuesIn(environmen
 
 // What a reader that has not read yet leaves in the pipe: the pipe is cut to this one page and
 // filled before korrin starts, so that korrin's first write there finds it full.
-const std::string kUnread(4096, '#');
+constexpr char kUnreadByte = '#';
+const std::string kUnread(test_support::kPipePage, kUnreadByte);
 
 // Which pipe is read slowly. one_file: standard error is standard output (2>&1), one open file
 // whose O_NONBLOCK both share.
 enum class Slow { stdout_pipe, stderr_pipe, one_file };
-
-void leave_unread(int fd) {
-  if (fcntl(fd, F_SETPIPE_SZ, static_cast<int>(kUnread.size())) < 0) _exit(126);
-  non_blocking(fd);
-  if (write(fd, kUnread.data(), kUnread.size()) != static_cast<ssize_t>(kUnread.size())) _exit(126);
-}
 
 // Long enough that the file system refuses each name, numbered so that a lost line shows.
 std::string refused_name(int index) {
@@ -368,6 +364,26 @@ std::string sigint_in_the_cut_object(test_support::Subprocess& korrin) {
   return filler;
 }
 
+// After first, a SIGINT that korrin took and whose line waits for a reader that never comes, a
+// second SIGINT. Returns what first put on the slow pipe.
+std::string sigint_again(test_support::Subprocess& korrin, const std::string& first) {
+  // Only the handler waits without a time-out here. A second SIGINT sent before the handler ran
+  // would merge into the first.
+  EXPECT_TRUE(wait_until_polling_without_timeout(korrin.pid()));
+  korrin.send_signal(SIGINT);
+  // Nothing is read meanwhile, so only the second SIGINT can end it.
+  EXPECT_TRUE(wait_until_ended(korrin.pid()));
+  return first;
+}
+
+std::string two_sigints_in_the_cut_object(test_support::Subprocess& korrin) {
+  return sigint_again(korrin, sigint_in_the_cut_object(korrin));
+}
+
+std::string two_sigints_when_reading(test_support::Subprocess& korrin) {
+  return sigint_again(korrin, sigint_when_reading(korrin));
+}
+
 struct SlowReaderCase {
   const char* label;
   Slow slow;
@@ -377,7 +393,7 @@ struct SlowReaderCase {
   std::string input;                   // typed at the start; then standard input is closed
   // Instead, while korrin runs: returns what it put on the slow pipe besides kUnread.
   std::string (*meanwhile)(test_support::Subprocess&);
-  int status;
+  int status;       // exit status, or minus the signal that ended korrin
   std::string out;  // without the test's own bytes
   std::string err;  // one_file: the lines that go into the shared output
 };
@@ -405,6 +421,11 @@ const std::vector<SlowReaderCase>& slow_reader_cases() {
       {"SigintInAnObjectOnSlowStderr", Slow::stderr_pipe, nullptr, {"127.0.0.1", kPort, "select", "web"},
        cut_object_session, "", sigint_in_the_cut_object, 1, kStart + kCutNotice,
        "Object 'cut.bin' not written: interrupted\n"},
+      // A second SIGINT ends the wait for a reader that never comes.
+      {"SecondSigintInAnObjectOnSlowStderr", Slow::stderr_pipe, nullptr, {"127.0.0.1", kPort, "select", "web"},
+       cut_object_session, "", two_sigints_in_the_cut_object, -SIGINT, kStart + kCutNotice, ""},
+      {"SecondSigintAfterDevFullOnSlowStderr", Slow::stderr_pipe, stdout_to_dev_full,
+       {"127.0.0.1", kPort, "select", "web"}, shell_session, "", two_sigints_when_reading, -SIGINT, "", ""},
       {"SigintAfterDevFullOnSlowStderr", Slow::stderr_pipe, stdout_to_dev_full, {"127.0.0.1", kPort, "select", "web"},
        shell_session, "", sigint_when_reading, 1, "", stdout_failed("No space left on device")},
   };
@@ -413,10 +434,11 @@ const std::vector<SlowReaderCase>& slow_reader_cases() {
 
 class SlowReaderTest : public ::testing::TestWithParam<SlowReaderCase> {};
 
-// Every byte arrives, in order, and the status is what it would be with a reader that keeps up.
-// Once the input is typed and the row's meanwhile done, the test reads nothing until korrin waits
-// for a full pipe or has ended. Korrin meets the pipe full either way: nothing read the filler
-// before, or what it writes after is far more than the pipe holds.
+// Every byte arrives, in order, and the status is what it would be with a reader that keeps up;
+// only a second SIGINT ends korrin before its line is out. Once the input is typed and the row's
+// meanwhile done, the test reads nothing until korrin waits for a full pipe or has ended. Korrin
+// meets the pipe full either way: nothing read the filler before, or what it writes after is far
+// more than the pipe holds.
 TEST_P(SlowReaderTest, EveryByteArrives) {
   const SlowReaderCase& c = GetParam();
   test_support::TempDir work;
@@ -431,7 +453,9 @@ TEST_P(SlowReaderTest, EveryByteArrives) {
   options.in_child = [&c] {
     if (c.also != nullptr) c.also();
     if (c.slow == Slow::one_file) dup2(STDOUT_FILENO, STDERR_FILENO);
-    leave_unread(c.slow == Slow::stderr_pipe ? STDERR_FILENO : STDOUT_FILENO);
+    if (!test_support::fill_one_page_pipe(c.slow == Slow::stderr_pipe ? STDERR_FILENO : STDOUT_FILENO, kUnreadByte)) {
+      _exit(126);
+    }
   };
   test_support::Subprocess korrin(command, options);
   // What it reads of kUnread meanwhile is gone before the pipe fills again: korrin's output in
@@ -445,8 +469,7 @@ TEST_P(SlowReaderTest, EveryByteArrives) {
   server.finish();
 
   ASSERT_FALSE(result.timed_out);
-  ASSERT_TRUE(result.exited) << "ended by signal " << result.status;
-  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.exited ? result.status : -result.status, c.status);
   std::string& slow = c.slow == Slow::stderr_pipe ? result.err : result.out;
   ASSERT_EQ(slow.compare(0, unread.size(), unread), 0) << slow.substr(0, 200);
   slow.erase(0, unread.size());

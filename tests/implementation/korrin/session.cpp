@@ -151,6 +151,10 @@ bool wait_until_held_by_output(pid_t pid, int timeout_seconds) {
       timeout_seconds);
 }
 
+bool wait_until_ended(pid_t pid, int timeout_seconds) {
+  return wait_until([pid] { return has_ended(pid); }, timeout_seconds);
+}
+
 bool wait_until_file_holds(const std::string& path, const std::string& content, int timeout_seconds) {
   return wait_until([&] { return test_support::read_file(path) == content; }, timeout_seconds);
 }

@@ -56,6 +56,9 @@ bool wait_until_writing_stdout(pid_t pid, int timeout_seconds = 30);
 // on is a reader that korrin finds slow, whether korrin waits for it or not.
 bool wait_until_held_by_output(pid_t pid, int timeout_seconds = 30);
 
+// True once process pid has ended, though not yet reaped: seen without reading any of its output.
+bool wait_until_ended(pid_t pid, int timeout_seconds = 30);
+
 // True once the file at path holds exactly content.
 bool wait_until_file_holds(const std::string& path, const std::string& content, int timeout_seconds = 30);
 

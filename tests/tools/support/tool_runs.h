@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/probes.h"
 #include "support/subprocess.h"
 
 namespace tool_runs {
@@ -123,14 +124,11 @@ inline ToolRun run_read_slowly(const std::vector<std::string>& argv, const std::
   const std::string paths[2] = {fifos.file("out"), fifos.file("err")};
   const int pipes = shared ? 1 : 2;
   struct pollfd readers[2];
-  size_t filler[2] = {0, 0};
   for (int i = 0; i < pipes; i++) {
     EXPECT_EQ(mkfifo(paths[i].c_str(), 0600), 0);
     // Opened before the tool, so that its non-blocking open for writing finds a reader.
     readers[i] = {open(paths[i].c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC), POLLIN, 0};
     EXPECT_GE(readers[i].fd, 0);
-    int size = fcntl(readers[i].fd, F_SETPIPE_SZ, 4096);
-    filler[i] = static_cast<size_t>(size > 0 ? size : fcntl(readers[i].fd, F_GETPIPE_SZ));
   }
   const char* out_path = paths[0].c_str();
   const char* err_path = shared ? nullptr : paths[1].c_str();
@@ -139,11 +137,7 @@ inline ToolRun run_read_slowly(const std::vector<std::string>& argv, const std::
   options.in_child = [out_path, err_path] {
     auto attach_full = [](const char* path, int target) {
       int fd = open(path, O_WRONLY | O_NONBLOCK);
-      char piece[4096];
-      for (char& byte : piece) byte = kFiller;
-      while (fd >= 0 && write(fd, piece, sizeof piece) > 0) {
-      }
-      if (fd < 0 || errno != EAGAIN || dup2(fd, target) != target) _exit(125);
+      if (fd < 0 || !test_support::fill_one_page_pipe(fd, kFiller) || dup2(fd, target) != target) _exit(125);
       close(fd);
     };
     attach_full(out_path, 1);
@@ -182,9 +176,10 @@ inline ToolRun run_read_slowly(const std::vector<std::string>& argv, const std::
   run.result.timed_out = run.result.timed_out || std::chrono::steady_clock::now() >= deadline;
   run.prefix = "[" + std::to_string(process.pid()) + "] ";
   std::string* texts[2] = {&run.result.out, &run.result.err};
+  const std::string filler(test_support::kPipePage, kFiller);
   for (int i = 0; i < pipes; i++) {
-    EXPECT_EQ(received[i].substr(0, filler[i]), std::string(filler[i], kFiller)) << "the filler of pipe " << i;
-    *texts[i] = received[i].size() > filler[i] ? received[i].substr(filler[i]) : "";
+    EXPECT_EQ(received[i].substr(0, filler.size()), filler) << "the filler of pipe " << i;
+    *texts[i] = received[i].size() > filler.size() ? received[i].substr(filler.size()) : "";
   }
   return run;
 }
